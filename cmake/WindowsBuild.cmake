@@ -1,0 +1,36 @@
+# Windows (cross) build: GoogleTest for the test programs, and the Wine side of ctest.
+add_compile_options(-Wall)
+set(VENEER_WINE_DIR ${CMAKE_SOURCE_DIR}/tests/wine)
+# Every Windows program that ctest runs goes through this script: it supplies the prefix,
+# the display and the DLL overrides, and judges GoogleTest programs by their XML report.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VENEER_WINE_DIR}/wine-run --build ${CMAKE_BINARY_DIR})
+
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+include(GoogleTest)
+
+# veneer_add_wine_gtest(<target> [RESOURCE_LOCK <name>] [TIMEOUT <s>] [DESKTOP <WxH>])
+# Registers each test case of a GoogleTest program as its own ctest test, run under Wine.
+# Programs that open windows, create devices or change display modes take
+# RESOURCE_LOCK display; DESKTOP runs the program inside a Wine virtual desktop of that size
+# (which is what offers several display modes).
+function(veneer_add_wine_gtest target)
+  cmake_parse_arguments(arg "" "RESOURCE_LOCK;TIMEOUT;DESKTOP" "" ${ARGN})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+  set(props TIMEOUT ${arg_TIMEOUT} LABELS windows)
+  if(arg_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
+  if(arg_DESKTOP)
+    list(APPEND props ENVIRONMENT VENEER_DESKTOP=${arg_DESKTOP})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+#include <windows.h>
+
+// One lock serialises every COM method of the library and the presentation timer.
+extern CRITICAL_SECTION apiLock;
+
+// A caller inside the library that already holds apiLock sets this bit in the flags of Lock
+// and Blt, or passes it as the whole rectangle argument of Unlock; the method then takes
+// no lock of its own.
+constexpr DWORD internalCallBit = 0x10000000;
+
+void enterApiLock(const char *tag);
+void leaveApiLock();
+
+// The library's one trace point; it writes nothing.
+void traceNothing(const char *tag);
+
+// Holds apiLock for a scope. Methods that must leave the lock before calling out to the
+// game (AddRef/Release of another object, a message to the game window) call unlock().
+class ApiLockGuard {
+public:
+    ApiLockGuard() { enterApiLock(""); }
+    ~ApiLockGuard() { if (held) leaveApiLock(); }
+    void unlock() { if (held) { held = false; leaveApiLock(); } }
+    void lock() { if (!held) { enterApiLock(""); held = true; } }
+    ApiLockGuard(const ApiLockGuard &) = delete;
+    ApiLockGuard &operator=(const ApiLockGuard &) = delete;
+private:
+    bool held = true;
+};

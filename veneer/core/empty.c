@@ -1,0 +1,1 @@
+/* placeholder translation unit while the pure layer has no sources */

@@ -1,0 +1,197 @@
+#include "directdraw/directdraw.h"
+
+#include <new>
+
+#include "common/api_lock.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+
+DirectDrawObject *DirectDrawObject::create()
+{
+    DirectDrawObject *object = new (std::nothrow) DirectDrawObject;
+    if (!object)
+        return nullptr;
+    object->directDraw2Proxy = new (std::nothrow) DirectDraw2Proxy(object);
+    object->directDraw4Proxy = new (std::nothrow) DirectDraw4Proxy(object);
+    object->directDraw7Proxy = new (std::nothrow) DirectDraw7Proxy(object);
+    if (!object->directDraw2Proxy || !object->directDraw4Proxy || !object->directDraw7Proxy) {
+        delete object;
+        return nullptr;
+    }
+    enterApiLock("");
+    // A new DirectDraw object serves no window until SetCooperativeLevel names one.
+    gameWindow = nullptr;
+    leaveApiLock();
+    return object;
+}
+
+DirectDrawObject::~DirectDrawObject()
+{
+    delete directDraw2Proxy;
+    delete directDraw4Proxy;
+    delete directDraw7Proxy;
+}
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    IUnknown *answer = nullptr;
+    DirectDrawProxyCount *proxy = nullptr;
+    enterApiLock("");
+    if (riid == IID_IUnknown || riid == IID_IDirectDraw) {
+        answer = static_cast<IDirectDraw *>(this);
+    } else if (riid == IID_IDirectDraw2) {
+        answer = directDraw2Proxy;
+        proxy = &directDraw2Proxy->count;
+    } else if (riid == IID_IDirectDraw4) {
+        answer = directDraw4Proxy;
+        proxy = &directDraw4Proxy->count;
+    } else if (riid == IID_IDirectDraw7) {
+        answer = static_cast<IDirectDraw7 *>(directDraw7Proxy);
+        proxy = &directDraw7Proxy->count;
+    } else if (riid == IID_IDirect3D) {
+        answer = static_cast<IDirect3D *>(this);
+        direct3DVersion = 1;
+    } else if (riid == IID_IDirect3D2) {
+        answer = static_cast<IDirect3D2 *>(this);
+        direct3DVersion = 2;
+    } else if (riid == IID_IDirect3D3) {
+        answer = static_cast<IDirect3D3 *>(this);
+        direct3DVersion = 3;
+    } else if (riid == IID_IDirect3D7) {
+        answer = static_cast<IDirect3D7 *>(directDraw7Proxy);
+        proxy = &directDraw7Proxy->count;
+    }
+    if (!answer) {
+        leaveApiLock();
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    if (proxy) {
+        proxy->refCount++;
+        proxyRefSum++;
+    } else {
+        refCount++;
+    }
+    *ppv = answer;
+    leaveApiLock();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE DirectDrawObject::AddRef()
+{
+    ApiLockGuard lock;
+    return ++refCount;
+}
+
+ULONG STDMETHODCALLTYPE DirectDrawObject::Release()
+{
+    enterApiLock("");
+    if (refCount > 0)
+        refCount--;
+    if (refCount != 0 || proxyRefSum != 0) {
+        ULONG left = refCount;
+        leaveApiLock();
+        return left;
+    }
+    traceNothing("DD DELETING OBJECT");
+    if (deviceOwner == this) {
+        // Tearing the device down may hand the work to the game window's thread, which needs
+        // the lock.
+        leaveApiLock();
+        RestoreDisplayMode();
+        enterApiLock("");
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof(mode);
+        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) == 1)
+            applyScreenModeToSettings(mode.dmPelsWidth, mode.dmPelsHeight, mode.dmDisplayFrequency);
+        // Nothing may reach the deleted object through the device records.
+        deviceOwner = nullptr;
+    }
+    delete this;
+    leaveApiLock();
+    return 0;
+}
+
+ULONG DirectDrawObject::proxyAddRef(DirectDrawProxyCount &proxy)
+{
+    ApiLockGuard lock;
+    proxyRefSum++;
+    return ++proxy.refCount;
+}
+
+ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy)
+{
+    enterApiLock("");
+    // A surplus Release of one proxy must not eat into the share of another: the sum moves
+    // only together with this proxy's own count.
+    if (proxy.refCount > 0) {
+        proxy.refCount--;
+        if (proxyRefSum > 0)
+            proxyRefSum--;
+    }
+    ULONG left = proxy.refCount;
+    if (left == 0) {
+        if (refCount == 0 && proxyRefSum == 0) {
+            // The object's own count was already gone: this Release deletes it. Its Release
+            // decrements nothing further (both counts are 0).
+            leaveApiLock();
+            Release();
+            return 0;
+        }
+        if (proxy.ownsCreationRef) {
+            proxy.ownsCreationRef = 0;
+            leaveApiLock();
+            Release();
+            return 0;
+        }
+    }
+    leaveApiLock();
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE DirectDraw2Proxy::QueryInterface(REFIID riid, void **ppv)
+{
+    return count.object->QueryInterface(riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw2Proxy::AddRef()
+{
+    return count.object->proxyAddRef(count);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw2Proxy::Release()
+{
+    return count.object->proxyRelease(count);
+}
+
+HRESULT STDMETHODCALLTYPE DirectDraw4Proxy::QueryInterface(REFIID riid, void **ppv)
+{
+    return count.object->QueryInterface(riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw4Proxy::AddRef()
+{
+    return count.object->proxyAddRef(count);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw4Proxy::Release()
+{
+    return count.object->proxyRelease(count);
+}
+
+HRESULT STDMETHODCALLTYPE DirectDraw7Proxy::QueryInterface(REFIID riid, void **ppv)
+{
+    return count.object->QueryInterface(riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw7Proxy::AddRef()
+{
+    return count.object->proxyAddRef(count);
+}
+
+ULONG STDMETHODCALLTYPE DirectDraw7Proxy::Release()
+{
+    return count.object->proxyRelease(count);
+}

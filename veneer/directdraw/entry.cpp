@@ -1,0 +1,224 @@
+// The library's entry point and exports, and the class factory of DllGetClassObject.
+#include <new>
+
+#include "common/api_lock.h"
+#include "common/platform.h"
+#include "directdraw/clipper.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+
+namespace {
+
+// Creates a DirectDraw object and hands out the interface iid of it. For the later versions
+// the proxy handed out owns the creation reference; for IDirectDraw the creation reference
+// is dropped, so the application's interface holds the only one.
+HRESULT createDirectDrawFor(REFIID iid, void **out)
+{
+    DirectDrawObject *object = DirectDrawObject::create();
+    if (!object) {
+        *out = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    object->QueryInterface(iid, out);
+    if (iid == IID_IDirectDraw) {
+        object->Release();
+        return DD_OK;
+    }
+    enterApiLock("");
+    if (iid == IID_IDirectDraw2)
+        object->directDraw2Proxy->count.ownsCreationRef = 1;
+    else if (iid == IID_IDirectDraw4)
+        object->directDraw4Proxy->count.ownsCreationRef = 1;
+    else
+        object->directDraw7Proxy->count.ownsCreationRef = 1;
+    leaveApiLock();
+    return DD_OK;
+}
+
+class DirectDrawClassFactory final : public IClassFactory {
+public:
+    ULONG refCount = 1;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        ApiLockGuard lock;
+        return ++refCount;
+    }
+
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ApiLockGuard lock;
+        if (refCount == 0)
+            return 0;
+        if (--refCount != 0)
+            return refCount;
+        delete this;
+        return 0;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *, REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IDirectDraw || riid == IID_IDirectDraw2 || riid == IID_IDirectDraw4 ||
+            riid == IID_IDirectDraw7)
+            return createDirectDrawFor(riid, ppv);
+        if (riid == IID_IDirectDrawClipper) {
+            ClipperObject *clipper = ClipperObject::create();
+            *ppv = static_cast<IDirectDrawClipper *>(clipper);
+            return clipper ? S_OK : E_OUTOFMEMORY;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    HRESULT STDMETHODCALLTYPE LockServer(WINBOOL) override
+    {
+        return S_OK;
+    }
+};
+
+char primaryDriverDescription[] = "Primary Display Driver";
+char primaryDriverName[] = "display";
+wchar_t primaryDriverDescriptionW[] = L"Primary Display Driver";
+wchar_t primaryDriverNameW[] = L"display";
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        dllInstance = instance;
+        InitializeCriticalSection(&apiLock);
+        modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        takeDesktopModeAtLoad();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        DeleteCriticalSection(&apiLock);
+        if (modeChangeEvent)
+            CloseHandle(modeChangeEvent);
+        modeChangeEvent = nullptr;
+    }
+    return TRUE;
+}
+
+HRESULT WINAPI AcquireDDThreadLock()
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI CompleteCreateSysmemSurface()
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI D3DParseUnknownCommand(LPVOID, LPVOID *)
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI DDInternalLock()
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI DDInternalUnlock()
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI ReleaseDDThreadLock()
+{
+    return DD_OK;
+}
+
+HRESULT WINAPI DirectDrawCreate(GUID *, LPDIRECTDRAW *out, IUnknown *)
+{
+    if (!out)
+        return E_INVALIDARG;
+    if (!lookUpWriteWatchOnce())
+        return DDERR_NODIRECTDRAWHW;
+    return createDirectDrawFor(IID_IDirectDraw, reinterpret_cast<void **>(out));
+}
+
+HRESULT WINAPI DirectDrawCreateEx(GUID *, LPVOID *out, REFIID iid, IUnknown *)
+{
+    if (!out)
+        return E_INVALIDARG;
+    if (iid != IID_IDirectDraw7) {
+        *out = nullptr;
+        return E_INVALIDARG;
+    }
+    if (!lookUpWriteWatchOnce())
+        return DDERR_NODIRECTDRAWHW;
+    return createDirectDrawFor(IID_IDirectDraw7, out);
+}
+
+HRESULT WINAPI DirectDrawCreateClipper(DWORD, LPDIRECTDRAWCLIPPER *out, IUnknown *)
+{
+    if (!out)
+        return E_INVALIDARG;
+    ClipperObject *clipper = ClipperObject::create();
+    *out = clipper;
+    return clipper ? DD_OK : E_OUTOFMEMORY;
+}
+
+HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context)
+{
+    if (!callback)
+        return E_INVALIDARG;
+    callback(nullptr, primaryDriverDescription, primaryDriverName, context);
+    return DD_OK;
+}
+
+HRESULT WINAPI DirectDrawEnumerateW(LPDDENUMCALLBACKW callback, LPVOID context)
+{
+    if (!callback)
+        return E_INVALIDARG;
+    callback(nullptr, primaryDriverDescriptionW, primaryDriverNameW, context);
+    return DD_OK;
+}
+
+HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD)
+{
+    if (!callback)
+        return E_INVALIDARG;
+    callback(nullptr, primaryDriverDescription, primaryDriverName, context, nullptr);
+    return DD_OK;
+}
+
+HRESULT WINAPI DirectDrawEnumerateExW(LPDDENUMCALLBACKEXW callback, LPVOID context, DWORD)
+{
+    if (!callback)
+        return E_INVALIDARG;
+    callback(nullptr, primaryDriverDescriptionW, primaryDriverNameW, context, nullptr);
+    return DD_OK;
+}
+
+HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID, LPVOID *out)
+{
+    if (!lookUpWriteWatch())
+        return CLASS_E_CLASSNOTAVAILABLE;
+    if (!out)
+        return E_INVALIDARG;
+    DirectDrawClassFactory *factory = new (std::nothrow) DirectDrawClassFactory;
+    *out = static_cast<IClassFactory *>(factory);
+    return factory ? S_OK : E_OUTOFMEMORY;
+}
+
+} // extern "C"

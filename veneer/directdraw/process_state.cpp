@@ -1,0 +1,34 @@
+#include "directdraw/process_state.h"
+
+HINSTANCE dllInstance;
+HANDLE modeChangeEvent;
+GetWriteWatchFunction getWriteWatchProc;
+ResetWriteWatchFunction resetWriteWatchProc;
+LONG freeVideoMemory = videoMemoryTotal;
+volatile LONG presentPending;
+volatile LONG deviceLost;
+HWND gameWindow;
+DirectDrawObject *deviceOwner;
+
+bool lookUpWriteWatch()
+{
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    if (!kernel)
+        return false;
+    getWriteWatchProc = reinterpret_cast<GetWriteWatchFunction>(
+        reinterpret_cast<void *>(GetProcAddress(kernel, "GetWriteWatch")));
+    resetWriteWatchProc = reinterpret_cast<ResetWriteWatchFunction>(
+        reinterpret_cast<void *>(GetProcAddress(kernel, "ResetWriteWatch")));
+    bool found = getWriteWatchProc && resetWriteWatchProc;
+    // kernel32 stays mapped for the life of the process; the pointers stay valid after the
+    // library count drops back.
+    FreeLibrary(kernel);
+    return found;
+}
+
+bool lookUpWriteWatchOnce()
+{
+    if (getWriteWatchProc && resetWriteWatchProc)
+        return true;
+    return lookUpWriteWatch();
+}
