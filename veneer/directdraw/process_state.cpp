@@ -8,7 +8,24 @@ LONG freeVideoMemory = videoMemoryTotal;
 volatile LONG presentPending;
 volatile LONG deviceLost;
 HWND gameWindow;
+LONG cooperativeWindowed;
+LONG windowSubclassed;
+WNDPROC originalWindowProc;
+d9::IDirect3D9 *direct3D9;
+d9::IDirect3DDevice9 *direct3DDevice9;
+d9::D3DPRESENT_PARAMETERS presentParameters;
 DirectDrawObject *deviceOwner;
+LONG useReferenceDevice;
+LONG pixelShader20Available;
+LONG clipTransformedVertices;
+LONG depthTextureFormat;
+d9::IDirect3DSurface9 *depthReadbackTarget;
+d9::IDirect3DSurface9 *depthReadbackCopy;
+d9::IDirect3DTexture9 *whiteTexture;
+d9::ID3DXEffect *presentEffect;
+UINT presentTimerId;
+HHOOK activateHook;
+GammaRamp desktopGammaRamp;
 
 bool lookUpWriteWatch()
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include <windows.h>
+#include "common/platform.h"
 
 class DirectDrawObject;
 
@@ -19,9 +19,33 @@ extern LONG freeVideoMemory;
 extern volatile LONG presentPending;
 extern volatile LONG deviceLost;
 
-// Device-side records used by the DirectDraw object.
+// The device side: the one Direct3D 9 device of the process and what hangs on it. All start
+// at 0 / NULL; SetDisplayMode creates them and RestoreDisplayMode releases them.
 extern HWND gameWindow;
+extern LONG cooperativeWindowed;
+extern LONG windowSubclassed;
+extern WNDPROC originalWindowProc;
+extern d9::IDirect3D9 *direct3D9;
+extern d9::IDirect3DDevice9 *direct3DDevice9;
+extern d9::D3DPRESENT_PARAMETERS presentParameters;
 extern DirectDrawObject *deviceOwner;
+extern LONG useReferenceDevice;
+extern LONG pixelShader20Available;
+extern LONG clipTransformedVertices;
+// Depth format readable as a texture: 0 none, 1 DF16, 2 DF24, 3 INTZ.
+extern LONG depthTextureFormat;
+extern d9::IDirect3DSurface9 *depthReadbackTarget;
+extern d9::IDirect3DSurface9 *depthReadbackCopy;
+extern d9::IDirect3DTexture9 *whiteTexture;
+extern d9::ID3DXEffect *presentEffect;
+extern UINT presentTimerId;
+extern HHOOK activateHook;
+struct GammaRamp {
+    WORD red[256];
+    WORD green[256];
+    WORD blue[256];
+};
+extern GammaRamp desktopGammaRamp;
 
 // Loads the write-watch functions once; false when the system lacks them.
 bool lookUpWriteWatchOnce();
