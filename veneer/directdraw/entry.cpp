@@ -7,6 +7,7 @@
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
+#include "directdraw/window_hooks.h"
 
 namespace {
 
@@ -108,11 +109,17 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         InitializeCriticalSection(&apiLock);
         modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         takeDesktopModeAtLoad();
+        patchImports(1); // SetWindowLongA of the game's executable
+        patchImports(3); // SetFocus of kestrel
+        patchImports(5); // SetCursorPos of the game's executable
     } else if (reason == DLL_PROCESS_DETACH) {
         DeleteCriticalSection(&apiLock);
         if (modeChangeEvent)
             CloseHandle(modeChangeEvent);
         modeChangeEvent = nullptr;
+        patchImports(2);
+        patchImports(4);
+        patchImports(6);
     }
     return TRUE;
 }
