@@ -1,0 +1,162 @@
+#include "directdraw/palette.h"
+
+#include <new>
+
+#include "common/api_lock.h"
+
+namespace {
+
+PaletteObject *livePalettes;
+
+constexpr PALETTEENTRY black = {0, 0, 0, 0};
+constexpr PALETTEENTRY white = {0xFF, 0xFF, 0xFF, 0xFF};
+
+// How many bytes a colour table of these caps holds: 2, 4, 16 or 256 entries by the size
+// flag (the smallest when several are given, all 256 when none is), one byte each with
+// DDPCAPS_8BITENTRIES. A game that makes a 16-colour palette hands over 16 entries, and
+// nothing past them is read.
+DWORD colorTableBytes(DWORD caps)
+{
+    DWORD entries = PaletteObject::entryCount;
+    if (caps & DDPCAPS_1BIT)
+        entries = 2;
+    else if (caps & DDPCAPS_2BIT)
+        entries = 4;
+    else if (caps & DDPCAPS_4BIT)
+        entries = 16;
+    DWORD entrySize = (caps & DDPCAPS_8BITENTRIES) ? 1 : sizeof(PALETTEENTRY);
+    return entries * entrySize;
+}
+
+// A range of entries lies inside the table; base + count is not formed, so that no sum can
+// wrap around into a small number.
+bool rangeFits(DWORD base, DWORD count)
+{
+    return base <= PaletteObject::entryCount && count <= PaletteObject::entryCount - base;
+}
+
+// Every surface that shows this palette loses it (surfaces hold no reference on it).
+void detachPaletteFromSurfaces(PaletteObject *)
+{
+    // Surfaces do not exist yet.
+}
+
+// Palette animation: the first primary surface or back buffer that shows this palette
+// converts and presents all its pixels again.
+void refreshScreenShowingPalette(PaletteObject *)
+{
+    // Surfaces do not exist yet.
+}
+
+} // namespace
+
+PaletteObject *PaletteObject::create(DWORD caps, const PALETTEENTRY *colorTable)
+{
+    PaletteObject *palette = new (std::nothrow) PaletteObject;
+    if (!palette)
+        return nullptr;
+    palette->caps = caps;
+    if (colorTable)
+        memcpy(palette->entries, colorTable, colorTableBytes(caps));
+    palette->keepBlackAndWhite();
+    ApiLockGuard lock;
+    palette->nextLive = livePalettes;
+    if (livePalettes)
+        livePalettes->previousLive = palette;
+    livePalettes = palette;
+    return palette;
+}
+
+PaletteObject *PaletteObject::fromInterface(IDirectDrawPalette *palette)
+{
+    if (!palette)
+        return nullptr;
+    for (PaletteObject *live = livePalettes; live; live = live->nextLive)
+        if (static_cast<IDirectDrawPalette *>(live) == palette)
+            return live;
+    return nullptr;
+}
+
+void PaletteObject::keepBlackAndWhite()
+{
+    if (caps & DDPCAPS_ALLOW256)
+        return;
+    entries[0] = black;
+    entries[entryCount - 1] = white;
+}
+
+HRESULT STDMETHODCALLTYPE PaletteObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    ApiLockGuard lock;
+    if (riid == IID_IUnknown || riid == IID_IDirectDrawPalette) {
+        *ppv = static_cast<IDirectDrawPalette *>(this);
+        ++refCount;
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE PaletteObject::AddRef()
+{
+    ApiLockGuard lock;
+    return ++refCount;
+}
+
+ULONG STDMETHODCALLTYPE PaletteObject::Release()
+{
+    ApiLockGuard lock;
+    // A count already at 0 belongs to a palette whose deletion is under way; it is not
+    // wrapped round to a huge count, nor deleted a second time.
+    if (refCount == 0)
+        return 0;
+    if (--refCount != 0)
+        return refCount;
+    // Detached and unlinked under the lock, so that no Unlock or GetDC on another thread
+    // reads the entries while they are freed.
+    detachPaletteFromSurfaces(this);
+    if (previousLive)
+        previousLive->nextLive = nextLive;
+    else
+        livePalettes = nextLive;
+    if (nextLive)
+        nextLive->previousLive = previousLive;
+    delete this;
+    return 0;
+}
+
+HRESULT STDMETHODCALLTYPE PaletteObject::GetCaps(LPDWORD lpdwCaps)
+{
+    if (!lpdwCaps)
+        return E_INVALIDARG;
+    ApiLockGuard lock;
+    *lpdwCaps = caps;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE PaletteObject::GetEntries(DWORD, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries)
+{
+    if (!lpEntries || !rangeFits(dwBase, dwNumEntries))
+        return E_INVALIDARG;
+    ApiLockGuard lock;
+    memcpy(lpEntries, entries + dwBase, dwNumEntries * sizeof(PALETTEENTRY));
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE PaletteObject::Initialize(LPDIRECTDRAW, DWORD, LPPALETTEENTRY)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE PaletteObject::SetEntries(DWORD, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries)
+{
+    if (!lpEntries || !rangeFits(dwStartingEntry, dwCount))
+        return E_INVALIDARG;
+    ApiLockGuard lock;
+    memcpy(entries + dwStartingEntry, lpEntries, dwCount * sizeof(PALETTEENTRY));
+    keepBlackAndWhite();
+    refreshScreenShowingPalette(this);
+    return DD_OK;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "common/platform.h"
+
+// IDirectDrawPalette. Surfaces point at their palette without holding a reference: the
+// palette's last Release detaches it from every surface before it is freed.
+class PaletteObject final : public IDirectDrawPalette {
+public:
+    static constexpr DWORD entryCount = 256;
+
+    // Takes as many entries from colorTable as the size flags of caps say the table holds;
+    // the rest start black. Returns nullptr when memory runs out.
+    static PaletteObject *create(DWORD caps, const PALETTEENTRY *colorTable);
+
+    // The palette behind an interface pointer a game passes, or nullptr when the pointer is
+    // not a live palette of this library. Reads nothing through the pointer. Call under
+    // apiLock.
+    static PaletteObject *fromInterface(IDirectDrawPalette *palette);
+
+    ULONG refCount = 1;
+    DWORD caps = 0;
+    // What the 8-bit conversions read; keeps entries 0 and 255 black and white unless caps
+    // has DDPCAPS_ALLOW256.
+    PALETTEENTRY entries[entryCount] = {};
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetCaps(LPDWORD lpdwCaps) override;
+    HRESULT STDMETHODCALLTYPE GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries) override;
+    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, DWORD dwFlags, LPPALETTEENTRY lpDDColorTable) override;
+    HRESULT STDMETHODCALLTYPE SetEntries(DWORD dwFlags, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries) override;
+
+private:
+    PaletteObject() = default;
+    ~PaletteObject() = default;
+    void keepBlackAndWhite();
+
+    // Every live palette, so that a pointer from a game can be recognised without reading
+    // through it.
+    PaletteObject *previousLive = nullptr;
+    PaletteObject *nextLive = nullptr;
+};
