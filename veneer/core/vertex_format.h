@@ -1,0 +1,106 @@
+#pragma once
+// Facts about Direct3D 7 flexible vertex formats: the size of one vertex, the primitives a
+// draw makes, and the Direct3D 9 vertex-declaration elements that describe the same layout.
+//
+// Pure computation: no Windows or Direct3D header. VertexElement has the layout of
+// D3DVERTEXELEMENT9, so the device side can copy a built list straight into the array it
+// passes to CreateVertexDeclaration.
+#include <cstdint>
+
+// D3DFVF_* bits of Direct3D 7.
+namespace Fvf {
+constexpr uint32_t PositionMask = 0x00E;
+constexpr uint32_t Xyz = 0x002;
+constexpr uint32_t XyzRhw = 0x004;
+constexpr uint32_t XyzB1 = 0x006;
+constexpr uint32_t XyzB2 = 0x008;
+constexpr uint32_t XyzB3 = 0x00A;
+constexpr uint32_t XyzB4 = 0x00C;
+constexpr uint32_t XyzB5 = 0x00E;
+constexpr uint32_t Normal = 0x010;
+constexpr uint32_t Reserved1 = 0x020;
+constexpr uint32_t Diffuse = 0x040;
+constexpr uint32_t Specular = 0x080;
+constexpr uint32_t TexCountMask = 0xF00;
+constexpr unsigned TexCountShift = 8;
+// D3DFVF_TEXCOORDSIZEn: two bits per set from bit 16 on.
+constexpr unsigned TexCoordSizeShift = 16;
+constexpr uint32_t TexFormat2 = 0; // two floats, the value when no size bit is set
+constexpr uint32_t TexFormat3 = 1;
+constexpr uint32_t TexFormat4 = 2;
+constexpr uint32_t TexFormat1 = 3;
+// Direct3D 7 draws at most eight texture-coordinate sets.
+constexpr unsigned MaxTexCoordSets = 8;
+} // namespace Fvf
+
+// D3DPRIMITIVETYPE values.
+namespace PrimitiveType {
+constexpr uint32_t PointList = 1;
+constexpr uint32_t LineList = 2;
+constexpr uint32_t LineStrip = 3;
+constexpr uint32_t TriangleList = 4;
+constexpr uint32_t TriangleStrip = 5;
+constexpr uint32_t TriangleFan = 6;
+} // namespace PrimitiveType
+
+// Number of texture-coordinate sets the format declares (0-15; see fvfIsDrawable).
+unsigned texCoordSetCount(uint32_t fvf);
+// Bytes of texture-coordinate set `set` (4, 8, 12 or 16), from its size bits.
+unsigned texCoordSetSize(uint32_t fvf, unsigned set);
+
+// Vertex size in bytes: the position (by the position field), normal, the reserved dword,
+// diffuse, specular and every texture-coordinate set at its declared size.
+unsigned strideFromFvf(uint32_t fvf);
+
+// Primitives drawn from `count` vertices (or indices, for an indexed draw). A count below
+// the type's minimum (2 for a line strip, 3 for a triangle strip or fan) gives 0; an unknown
+// type gives `count`.
+unsigned primitiveCountFor(uint32_t primitiveType, unsigned count);
+
+// A format the batch can carry: no more texture-coordinate sets than Direct3D 7 has.
+bool fvfIsDrawable(uint32_t fvf);
+
+// D3DDECLTYPE, D3DDECLUSAGE and D3DDECLMETHOD values of Direct3D 9.
+namespace DeclType {
+constexpr uint8_t Float1 = 0;
+constexpr uint8_t Float2 = 1;
+constexpr uint8_t Float3 = 2;
+constexpr uint8_t Float4 = 3;
+constexpr uint8_t Color = 4;
+constexpr uint8_t Unused = 17;
+} // namespace DeclType
+namespace DeclUsage {
+constexpr uint8_t Position = 0;
+constexpr uint8_t BlendWeight = 1;
+constexpr uint8_t Normal = 3;
+constexpr uint8_t TexCoord = 5;
+constexpr uint8_t PositionT = 9;
+constexpr uint8_t Color = 10;
+} // namespace DeclUsage
+constexpr uint8_t declMethodDefault = 0;
+
+struct VertexElement {
+    uint16_t stream;
+    uint16_t offset;
+    uint8_t type;
+    uint8_t method;
+    uint8_t usage;
+    uint8_t usageIndex;
+};
+static_assert(sizeof(VertexElement) == 8, "VertexElement must match D3DVERTEXELEMENT9");
+
+// The closing element of every list (D3DDECL_END).
+constexpr VertexElement vertexElementEnd = {0xFF, 0, DeclType::Unused, 0, 0, 0};
+
+// Room for the longest list: position, two blend-weight elements, normal, diffuse,
+// specular, eight texture-coordinate sets and the closing element.
+constexpr unsigned maxVertexElements = 15;
+
+struct VertexDeclarationLayout {
+    VertexElement elements[maxVertexElements];
+    unsigned count; // elements in use, the closing element included
+};
+
+// The declaration of `fvf` in stream 0, offsets matching strideFromFvf. False (and an
+// empty list) for a format fvfIsDrawable refuses.
+bool buildVertexDeclaration(uint32_t fvf, VertexDeclarationLayout &layout);
