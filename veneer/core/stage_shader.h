@@ -15,7 +15,9 @@
 //     std::string text = buildShaderText(key);   // hand to D3DXAssembleShader
 //
 // The whole shader text is a function of the key alone, so equal keys always stand for the
-// same shader.
+// same shader, and the text is only needed on a cache miss: the device side keeps no text
+// buffers of its own. Setting TEXTUREMAPBLEND stores findLegacyBlend(value)'s stage-0 values
+// in the shadow; the key then carries the blend and buildShaderText writes its texts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
