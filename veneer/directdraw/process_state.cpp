@@ -26,6 +26,7 @@ d9::ID3DXEffect *presentEffect;
 UINT presentTimerId;
 HHOOK activateHook;
 GammaRamp desktopGammaRamp;
+SurfaceObject *currentRenderTarget;
 
 bool lookUpWriteWatch()
 {

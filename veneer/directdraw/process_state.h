@@ -2,6 +2,7 @@
 #include "common/platform.h"
 
 class DirectDrawObject;
+class SurfaceObject;
 
 // Process-wide records of the library's entry points.
 extern HINSTANCE dllInstance;
@@ -46,6 +47,9 @@ struct GammaRamp {
     WORD blue[256];
 };
 extern GammaRamp desktopGammaRamp;
+
+// The surface the Direct3D devices draw into; cleared when that surface goes.
+extern SurfaceObject *currentRenderTarget;
 
 // Loads the write-watch functions once; false when the system lacks them.
 bool lookUpWriteWatchOnce();

@@ -1,0 +1,543 @@
+// Creation, reference counting and the final Release of surfaces; the surface table and the
+// resolver of surface pointers.
+#include "directdraw/surface.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+
+#include "common/api_lock.h"
+#include "core/surface_layout.h"
+#include "directdraw/clipper.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+
+const GUID ReleaseResourcesIID = {0x02020202, 0x0202, 0x0202, {2, 2, 2, 2, 2, 2, 2, 2}};
+const GUID RecreateResourcesIID = {0x03030303, 0x0303, 0x0303, {3, 3, 3, 3, 3, 3, 3, 3}};
+
+SurfaceObject *volatile SurfaceTable[surfaceTableSlots];
+volatile LONG surfaceCount;
+
+namespace {
+
+// Every interface address of every live surface, so that a pointer a game passes is
+// recognised without reading the memory it points at.
+using InterfaceRegistry = std::unordered_map<const void *, SurfaceObject *>;
+
+InterfaceRegistry &interfaceRegistry()
+{
+    static InterfaceRegistry registry;
+    return registry;
+}
+
+template <typename Visit>
+void forEachInterfaceOf(SurfaceObject *surface, Visit visit)
+{
+    visit(static_cast<IDirectDrawSurface *>(surface));
+    visit(static_cast<IDirectDrawSurface2 *>(surface));
+    visit(static_cast<IDirectDrawSurface3 *>(surface));
+    visit(static_cast<IDirectDrawSurface4 *>(surface));
+    visit(static_cast<IDirectDrawSurface7 *>(surface));
+    visit(static_cast<IDirect3DTexture *>(surface));
+    visit(static_cast<IDirect3DTexture2 *>(surface));
+    visit(static_cast<IDirectDrawGammaControl *>(surface));
+    visit(static_cast<IDirectDrawSurface2 *>(surface->surface2Proxy));
+    visit(static_cast<IDirectDrawSurface3 *>(surface->surface3Proxy));
+    visit(static_cast<IDirectDrawSurface4 *>(surface->surface4Proxy));
+    visit(static_cast<IDirectDrawSurface7 *>(surface->surface7Proxy));
+    visit(static_cast<IDirectDrawGammaControl *>(surface->gammaControlProxy));
+}
+
+bool registerInterfaces(SurfaceObject *surface)
+{
+    ApiLockGuard lock;
+    try {
+        forEachInterfaceOf(surface, [&](const void *address) {
+            interfaceRegistry()[address] = surface;
+        });
+        return true;
+    } catch (...) {
+        forEachInterfaceOf(surface, [&](const void *address) {
+            interfaceRegistry().erase(address);
+        });
+        return false;
+    }
+}
+
+void unregisterInterfaces(SurfaceObject *surface)
+{
+    ApiLockGuard lock;
+    forEachInterfaceOf(surface, [&](const void *address) { interfaceRegistry().erase(address); });
+}
+
+constexpr DWORD caps3DKinds = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_ZBUFFER;
+
+} // namespace
+
+SurfaceObject *surfaceFromInterface(const void *anyInterface)
+{
+    if (!anyInterface)
+        return nullptr;
+    ApiLockGuard lock;
+    auto found = interfaceRegistry().find(anyInterface);
+    return found == interfaceRegistry().end() ? nullptr : found->second;
+}
+
+SurfaceObject::~SurfaceObject()
+{
+    delete surface2Proxy;
+    delete surface3Proxy;
+    delete surface4Proxy;
+    delete surface7Proxy;
+    delete gammaControlProxy;
+}
+
+HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurface,
+                              const DDSURFACEDESC2 &descriptor, DWORD defaultWidth,
+                              DWORD defaultHeight, DWORD defaultBitsPerPixel, SurfaceObject **out)
+{
+    *out = nullptr;
+    SurfaceObject *surface = new (std::nothrow) SurfaceObject;
+    if (!surface)
+        return DDERR_OUTOFMEMORY;
+    surface->surface2Proxy = new (std::nothrow) Surface2Proxy(surface);
+    surface->surface3Proxy = new (std::nothrow) Surface3Proxy(surface);
+    surface->surface4Proxy = new (std::nothrow) Surface4Proxy(surface);
+    surface->surface7Proxy = new (std::nothrow) Surface7Proxy(surface);
+    surface->gammaControlProxy = new (std::nothrow) GammaControlProxy(surface);
+    if (!surface->surface2Proxy || !surface->surface3Proxy || !surface->surface4Proxy ||
+        !surface->surface7Proxy || !surface->gammaControlProxy) {
+        delete surface;
+        return DDERR_OUTOFMEMORY;
+    }
+    surface->owner = owner;
+    surface->rootSurface = rootSurface;
+    surface->uniquenessValue = DWORD(rand());
+    for (int i = 0; i < 256; i++)
+        surface->gammaRamp.red[i] = surface->gammaRamp.green[i] = surface->gammaRamp.blue[i] =
+            WORD(257 * i);
+
+    HRESULT result = surface->completeDescriptor(descriptor, defaultWidth, defaultHeight,
+                                                 defaultBitsPerPixel);
+    if (FAILED(result)) {
+        delete surface;
+        return result;
+    }
+    surface->pixelMemory = static_cast<BYTE *>(
+        VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH,
+                     PAGE_READWRITE));
+    if (!surface->pixelMemory) {
+        delete surface;
+        return DDERR_OUTOFMEMORY;
+    }
+    if (!registerInterfaces(surface)) {
+        VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
+        delete surface;
+        return DDERR_OUTOFMEMORY;
+    }
+    surface->surfaceDesc.lpSurface = surface->pixelMemory;
+    surface->createResources(true);
+    surface->enterSurfaceTable();
+    surface->chargeVideoMemory();
+
+    // From here on the surface is complete: a chain that cannot be finished takes it down
+    // through the ordinary final Release, with whatever part of the chain exists.
+    result = surface->buildFlipChain(defaultWidth, defaultHeight, defaultBitsPerPixel);
+    if (SUCCEEDED(result))
+        result = surface->buildMipChain();
+    if (FAILED(result)) {
+        surface->Release();
+        return result;
+    }
+    *out = surface;
+    return DD_OK;
+}
+
+HRESULT SurfaceObject::completeDescriptor(const DDSURFACEDESC2 &descriptor, DWORD defaultWidth,
+                                          DWORD defaultHeight, DWORD defaultBitsPerPixel)
+{
+    DDSURFACEDESC2 &desc = surfaceDesc;
+    desc = descriptor;
+    desc.dwSize = sizeof(DDSURFACEDESC2);
+    DWORD &caps = desc.ddsCaps.dwCaps;
+
+    if (!(desc.dwFlags & DDSD_CAPS)) {
+        desc.dwFlags |= DDSD_CAPS;
+        if (caps == 0)
+            caps = DDSCAPS_PRIMARYSURFACE;
+    }
+    if (caps == DDSCAPS_SYSTEMMEMORY)
+        caps |= DDSCAPS_OFFSCREENPLAIN;
+    if (!(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)))
+        caps |= DDSCAPS_SYSTEMMEMORY;
+    if (caps & DDSCAPS_PRIMARYSURFACE)
+        caps |= DDSCAPS_3DDEVICE;
+    if (caps & DDSCAPS_ZBUFFER)
+        caps &= ~DDSCAPS_3DDEVICE;
+
+    if (!(desc.dwFlags & DDSD_WIDTH)) {
+        desc.dwFlags |= DDSD_WIDTH;
+        desc.dwWidth = defaultWidth;
+    }
+    if (!(desc.dwFlags & DDSD_HEIGHT)) {
+        desc.dwFlags |= DDSD_HEIGHT;
+        desc.dwHeight = defaultHeight;
+    }
+
+    DDPIXELFORMAT &format = desc.ddpfPixelFormat;
+    if (format.dwFourCC != 0 && !isBlockCompressedFourCC(format.dwFourCC)) {
+        format.dwFourCC = 0;
+        format.dwRGBBitCount = defaultBitsPerPixel;
+    }
+    if (!(desc.dwFlags & DDSD_PIXELFORMAT)) {
+        desc.dwFlags |= DDSD_PIXELFORMAT;
+        format = {};
+        format.dwSize = sizeof(DDPIXELFORMAT);
+        format.dwFlags = DDPF_RGB;
+        format.dwRGBBitCount = defaultBitsPerPixel;
+        if (defaultBitsPerPixel == 8) {
+            format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+            format.dwRBitMask = 0xE0;
+            format.dwGBitMask = 0x18;
+            format.dwBBitMask = 0x07;
+            // An 8-bit off-screen surface shows through the palette of the screen.
+            if (!(caps & DDSCAPS_PRIMARYSURFACE)) {
+                for (LONG i = 0; i < surfaceCount; i++) {
+                    SurfaceObject *other = SurfaceTable[i];
+                    if (other && (other->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) &&
+                        other->palette) {
+                        palette = other->palette;
+                        break;
+                    }
+                }
+            }
+        } else if (defaultBitsPerPixel == 16) {
+            format.dwRBitMask = 0xF800;
+            format.dwGBitMask = 0x07E0;
+            format.dwBBitMask = 0x001F;
+        } else {
+            format.dwRBitMask = 0x00FF0000;
+            format.dwGBitMask = 0x0000FF00;
+            format.dwBBitMask = 0x000000FF;
+        }
+    }
+
+    const bool blockCompressed = format.dwFourCC != 0;
+    if (!blockCompressed && format.dwRGBBitCount < minBitsPerPixel)
+        return DDERR_INVALIDPIXELFORMAT;
+    if ((desc.dwFlags & DDSD_BACKBUFFERCOUNT) && desc.dwBackBufferCount > maxBackBufferCount)
+        return DDERR_INVALIDPARAMS;
+    if ((desc.dwFlags & DDSD_MIPMAPCOUNT) &&
+        desc.dwMipMapCount > fullMipChainLength(desc.dwWidth, desc.dwHeight))
+        return DDERR_INVALIDPARAMS;
+    auto layout = surfaceLayout(desc.dwWidth, desc.dwHeight, format.dwRGBBitCount, format.dwFourCC);
+    if (!layout)
+        return DDERR_INVALIDPARAMS;
+
+    d3dFormat = blockCompressed
+                    ? format.dwFourCC
+                    : formatForPixelFormat(format.dwRGBBitCount, format.dwFlags, format.dwRBitMask,
+                                           format.dwGBitMask, format.dwBBitMask,
+                                           format.dwRGBAlphaBitMask);
+
+    // The rows are always packed: whatever pitch or size the caller named, the descriptor
+    // reports the layout of the memory that is really there.
+    if (blockCompressed) {
+        desc.dwFlags = (desc.dwFlags & ~DDSD_PITCH) | DDSD_LINEARSIZE;
+        desc.dwLinearSize = layout->linearSize;
+    } else {
+        desc.dwFlags = (desc.dwFlags & ~DDSD_LINEARSIZE) | DDSD_PITCH;
+        desc.lPitch = LONG(layout->pitch);
+    }
+    pixelBytes = layout->pixelBytes;
+    pixelMemoryBytes = layout->allocationBytes;
+
+    DDCOLORKEY &sourceKey = desc.ddckCKSrcBlt;
+    if (sourceKey.dwColorSpaceLowValue >= 0x2167 && sourceKey.dwColorSpaceHighValue <= 0x428D)
+        sourceKey.dwColorSpaceLowValue = sourceKey.dwColorSpaceHighValue = 0xFFFF;
+    return DD_OK;
+}
+
+void SurfaceObject::enterSurfaceTable()
+{
+    ApiLockGuard lock;
+    LONG slot = 0;
+    while (slot < surfaceTableSlots && SurfaceTable[slot])
+        slot++;
+    if (slot == surfaceTableSlots)
+        return;
+    InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), this);
+    if (slot + 1 > surfaceCount)
+        InterlockedExchange(&surfaceCount, slot + 1);
+    if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
+        return;
+    for (LONG earlier = 0; earlier < slot; earlier++) {
+        SurfaceObject *older = SurfaceTable[earlier];
+        if (older && (older->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), older);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[earlier]), this);
+            return;
+        }
+    }
+}
+
+void SurfaceObject::chargeVideoMemory()
+{
+    if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY))
+        return;
+    videoMemoryCharged = pixelBytes;
+    LONGLONG left = LONGLONG(freeVideoMemory) - videoMemoryCharged;
+    freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
+}
+
+HRESULT SurfaceObject::buildFlipChain(DWORD defaultWidth, DWORD defaultHeight,
+                                      DWORD defaultBitsPerPixel)
+{
+    DWORD &caps = surfaceDesc.ddsCaps.dwCaps;
+    if (!(caps & DDSCAPS_COMPLEX) || !(surfaceDesc.dwFlags & DDSD_BACKBUFFERCOUNT) ||
+        surfaceDesc.dwBackBufferCount == 0)
+        return DD_OK;
+    DDSURFACEDESC2 next = surfaceDesc;
+    next.ddsCaps.dwCaps = (next.ddsCaps.dwCaps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) |
+                          DDSCAPS_BACKBUFFER;
+    next.dwBackBufferCount--;
+    if (next.dwBackBufferCount == 0)
+        next.ddsCaps.dwCaps &= ~DDSCAPS_COMPLEX;
+    if (!rootSurface) {
+        caps = (caps & ~DDSCAPS_BACKBUFFER) | DDSCAPS_FRONTBUFFER;
+        rootSurface = this;
+    }
+    SurfaceObject *made = nullptr;
+    HRESULT result = create(owner, rootSurface, next, defaultWidth, defaultHeight,
+                            defaultBitsPerPixel, &made);
+    if (FAILED(result))
+        return result;
+    backBuffer = made;
+    backBufferForm = SurfaceForm::surface1;
+    if ((caps & DDSCAPS_FRONTBUFFER) && made->renderTarget && direct3DDevice9)
+        direct3DDevice9->SetRenderTarget(0, made->renderTarget);
+    return DD_OK;
+}
+
+HRESULT SurfaceObject::buildMipChain()
+{
+    if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_COMPLEX) ||
+        !(surfaceDesc.dwFlags & DDSD_MIPMAPCOUNT) || surfaceDesc.dwMipMapCount <= 1)
+        return DD_OK;
+    DDSURFACEDESC2 next = surfaceDesc;
+    next.dwFlags &= ~(DDSD_PITCH | DDSD_LINEARSIZE);
+    next.ddsCaps.dwCaps |= DDSCAPS_MIPMAP;
+    next.dwMipMapCount--;
+    next.dwWidth = std::max<DWORD>(surfaceDesc.dwWidth / 2, 1);
+    next.dwHeight = std::max<DWORD>(surfaceDesc.dwHeight / 2, 1);
+    // A block-compressed chain ends at one block.
+    if (next.ddpfPixelFormat.dwFourCC != 0 && (next.dwWidth == 4 || next.dwHeight == 4))
+        next.dwMipMapCount = 0;
+    if (!rootSurface)
+        rootSurface = this;
+    SurfaceObject *made = nullptr;
+    HRESULT result = create(owner, rootSurface, next, next.dwWidth, next.dwHeight,
+                            next.ddpfPixelFormat.dwRGBBitCount, &made);
+    if (FAILED(result))
+        return result;
+    nextMipLevel = made;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    // Sent only by the device lifecycle, which holds apiLock already.
+    if (riid == ReleaseResourcesIID) {
+        releaseResources();
+        return S_OK;
+    }
+    if (riid == RecreateResourcesIID) {
+        recreateResources();
+        return S_OK;
+    }
+    ApiLockGuard lock;
+    IUnknown *answer = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface)
+        answer = static_cast<IDirectDrawSurface *>(this);
+    else if (riid == IID_IDirectDrawSurface2)
+        answer = surface2Proxy;
+    else if (riid == IID_IDirectDrawSurface3)
+        answer = surface3Proxy;
+    else if (riid == IID_IDirectDrawSurface4)
+        answer = surface4Proxy;
+    else if (riid == IID_IDirectDrawSurface7)
+        answer = surface7Proxy;
+    else if (riid == IID_IDirect3DTexture)
+        answer = static_cast<IDirect3DTexture *>(this);
+    else if (riid == IID_IDirect3DTexture2)
+        answer = static_cast<IDirect3DTexture2 *>(this);
+    else if (riid == IID_IDirect3DDevice) {
+        lock.unlock();
+        return queryDirect3DDeviceFromSurface(ppv);
+    } else if (riid == IID_IDirectDrawGammaControl)
+        answer = gammaControlProxy;
+    if (!answer) {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    *ppv = answer;
+    lock.unlock();
+    answer->AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE SurfaceObject::AddRef()
+{
+    ApiLockGuard lock;
+    return ++refCount;
+}
+
+ULONG STDMETHODCALLTYPE SurfaceObject::Release()
+{
+    enterApiLock("");
+    if (refCount > 0)
+        refCount--;
+    if (refCount != 0 || proxyRefSum != 0) {
+        ULONG left = refCount;
+        leaveApiLock();
+        return left;
+    }
+    traceNothing("DDS DELETING OBJECT");
+    leaveApiLock();
+    destroy();
+    return 0;
+}
+
+void SurfaceObject::destroy()
+{
+    // What the surface holds on other objects goes back outside the lock; a chain goes from
+    // the front or top down.
+    if (ClipperObject *heldClipper = clipper) {
+        clipper = nullptr;
+        heldClipper->Release();
+    }
+    if (SurfaceObject *held = backBuffer) {
+        backBuffer = nullptr;
+        held->releaseAs(backBufferForm);
+    }
+    if (SurfaceObject *held = nextMipLevel) {
+        nextMipLevel = nullptr;
+        held->Release();
+    }
+    if (SurfaceObject *held = zBuffer) {
+        zBuffer = nullptr;
+        held->releaseAs(zBufferForm);
+    }
+    for (PrivateDataRecord *record : privateData) {
+        if (record)
+            static_cast<IDirectDrawSurface4 *>(this)->FreePrivateData(record->tag);
+    }
+
+    enterApiLock("");
+    if (currentRenderTarget == this)
+        currentRenderTarget = nullptr;
+    if (dcState.bitmap)
+        DeleteObject(dcState.bitmap);
+    free(dcState.bitmapInfo);
+    if (dcState.dc)
+        DeleteDC(dcState.dc);
+    dcState = {};
+    VirtualFree(pixelMemory, 0, MEM_RELEASE);
+    pixelMemory = nullptr;
+    releaseResources();
+    for (LONG i = 0; i < surfaceCount; i++) {
+        SurfaceObject *other = SurfaceTable[i];
+        if (other == this) {
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[i]), nullptr);
+            continue;
+        }
+        if (!other)
+            continue;
+        if (other->rootSurface == this)
+            other->rootSurface = nullptr;
+        if (other->backBuffer == this)
+            other->backBuffer = nullptr;
+        if (other->zBuffer == this)
+            other->zBuffer = nullptr;
+        if (other->nextMipLevel == this)
+            other->nextMipLevel = nullptr;
+    }
+    LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
+    freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
+    unregisterInterfaces(this);
+    delete this;
+    leaveApiLock();
+}
+
+ULONG SurfaceObject::proxyAddRef(SurfaceProxyCount &proxy)
+{
+    ApiLockGuard lock;
+    proxyRefSum++;
+    return ++proxy.refCount;
+}
+
+ULONG SurfaceObject::proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form)
+{
+    enterApiLock("");
+    // A surplus Release of one proxy must not eat into the share of another: the sum moves
+    // only together with this proxy's own count.
+    if (proxy.refCount > 0) {
+        proxy.refCount--;
+        if (proxyRefSum > 0)
+            proxyRefSum--;
+    }
+    ULONG left = proxy.refCount;
+    if (left == 0 && refCount == 0 && proxyRefSum == 0) {
+        leaveApiLock();
+        Release();
+        return 0;
+    }
+    if (left == 0 && proxy.holdsOwnerRef) {
+        proxy.holdsOwnerRef = 0;
+        // The owner is alive: this proxy holds a reference on it. Without that reference the
+        // owner may be gone, so it is not looked at otherwise.
+        IUnknown *ownerProxy = nullptr;
+        if (owner && form == SurfaceForm::surface3)
+            ownerProxy = owner->directDraw2Proxy;
+        else if (owner && form == SurfaceForm::surface4)
+            ownerProxy = owner->directDraw4Proxy;
+        else if (owner && form == SurfaceForm::surface7)
+            ownerProxy = static_cast<IDirectDraw7 *>(owner->directDraw7Proxy);
+        leaveApiLock();
+        if (ownerProxy)
+            ownerProxy->Release();
+        Release();
+        return 0;
+    }
+    leaveApiLock();
+    return left;
+}
+
+IUnknown *SurfaceObject::interfaceFor(SurfaceForm form)
+{
+    switch (form) {
+    case SurfaceForm::surface2:
+        return surface2Proxy;
+    case SurfaceForm::surface3:
+        return surface3Proxy;
+    case SurfaceForm::surface4:
+        return surface4Proxy;
+    case SurfaceForm::surface7:
+        return surface7Proxy;
+    case SurfaceForm::surface1:
+        break;
+    }
+    return static_cast<IDirectDrawSurface *>(this);
+}
+
+void SurfaceObject::addRefAs(SurfaceForm form)
+{
+    interfaceFor(form)->AddRef();
+}
+
+void SurfaceObject::releaseAs(SurfaceForm form)
+{
+    interfaceFor(form)->Release();
+}
