@@ -36,7 +36,9 @@ function(veneer_add_wine_gtest target)
   if(environment)
     list(APPEND props ENVIRONMENT "${environment}")
   endif()
+  # Test names carry the program's name, so that ctest -R <program> selects its tests.
   gtest_discover_tests(${target}
+    TEST_PREFIX "${target}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
