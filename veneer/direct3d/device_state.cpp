@@ -1,0 +1,53 @@
+#include "direct3d/device_state.h"
+
+uint32_t renderStateShadow[renderStateShadowSize];
+uint32_t textureStageShadow[stageCount][stageStateShadowSize];
+D3DMATRIX transformShadow[transformShadowSize];
+D3DMATERIAL7 materialShadow;
+
+LONG shadowInitialised;
+LONG stateReplayActive;
+LONG shaderStateDirty;
+LONG colorKeyActive;
+LONG insideScene;
+LONG renderTargetIsBackBuffer = 1;
+LONG liveDeviceCount;
+
+static_assert(sizeof(D3DMATRIX) == sizeof(float) * matrixFloats, "D3DMATRIX is 16 floats");
+static_assert(sizeof(D3DMATERIAL7) == sizeof(float) * materialFloats, "D3DMATERIAL7 is 17 floats");
+
+void noteDeviceCreated()
+{
+    ++liveDeviceCount;
+}
+
+void noteDeviceReleased()
+{
+    if (liveDeviceCount > 0)
+        --liveDeviceCount;
+    if (liveDeviceCount == 0)
+        shadowInitialised = 0;
+}
+
+void writeShadowDefaultsOnce()
+{
+    if (shadowInitialised)
+        return;
+    // D3DMATRIX and D3DMATERIAL7 are plain rows of floats.
+    writeShadowDefaults(renderStateShadow, textureStageShadow,
+                        reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(transformShadow),
+                        reinterpret_cast<float(&)[materialFloats]>(materialShadow));
+    shadowInitialised = 1;
+}
+
+// The settings record does not carry the anisotropic and antialiasing choices yet; until it
+// does, both answer as for the "application" choice.
+bool anisotropicFilteringForced()
+{
+    return false;
+}
+
+bool multisampleAntialiasingChosen()
+{
+    return false;
+}

@@ -1,0 +1,106 @@
+// IDirect3DDevice7::SetRenderState and GetRenderState: Direct3D 7's render states as
+// Direct3D 9 render states, sampler states of stage 0, stage-0 operations, pixel-shader
+// constants and text, or the shadow alone.
+#include <stdint.h>
+
+#include "common/api_lock.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_state.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/process_state.h"
+#include "directdraw/surface.h"
+
+namespace {
+
+void writeStageZeroOperations(const StageState &state)
+{
+    uint32_t *row = textureStageShadow[0];
+    row[StageState7::ColorOp] = state.colorOp;
+    row[StageState7::ColorArg1] = state.colorArg1;
+    row[StageState7::ColorArg2] = state.colorArg2;
+    row[StageState7::AlphaOp] = state.alphaOp;
+    row[StageState7::AlphaArg1] = state.alphaArg1;
+    row[StageState7::AlphaArg2] = state.alphaArg2;
+}
+
+} // namespace
+
+HRESULT Direct3DDevice7Object::applyRenderState(DWORD state, DWORD value)
+{
+    if (!direct3DDevice9)
+        return DD_OK;
+    // Numbers past the last version-7 state have no translation and no room in the shadow.
+    if (state == 0 || state >= renderStateShadowSize)
+        return DD_OK;
+    if (renderStateShadow[state] == value && !stateReplayActive)
+        return DD_OK;
+
+    // A texture handle is the address of one of our surfaces; anything else is refused
+    // before it can reach the shadow.
+    SurfaceObject *handleSurface = nullptr;
+    if (state == RenderState7::TextureHandle && value != 0) {
+        handleSurface = surfaceFromInterface(reinterpret_cast<const void *>(static_cast<uintptr_t>(value)));
+        if (!handleSurface)
+            return DDERR_INVALIDPARAMS;
+    }
+
+    flushBatch();
+    const RenderStatePlan plan = planRenderState(state, value, anisotropicFilteringForced());
+    if (plan.hasRenderState)
+        direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
+                                        plan.renderState.value);
+    for (unsigned i = 0; i < plan.samplerCount; ++i)
+        direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
+                                         plan.samplers[i].value);
+    for (unsigned i = 0; i < plan.stageShadowCount; ++i)
+        textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
+
+    switch (plan.kind) {
+    case RenderStateKind::TextureHandle:
+        bindStageTexture(0, handleSurface);
+        // MODULATE takes its alpha from the texture only when one is bound: apply it again
+        // for the new binding.
+        if (renderStateShadow[RenderState7::TextureMapBlend] == TextureBlend::Modulate) {
+            const LONG savedReplayActive = stateReplayActive;
+            stateReplayActive = 1;
+            applyRenderState(RenderState7::TextureMapBlend, TextureBlend::Modulate);
+            stateReplayActive = savedReplayActive;
+        }
+        break;
+    case RenderStateKind::TextureMapBlend:
+        if (const LegacyBlend *blend = findLegacyBlend(value))
+            writeStageZeroOperations(textureBound ? blend->stateWithTexture
+                                                  : blend->stateWithoutTexture);
+        break;
+    case RenderStateKind::TextureFactor: {
+        const std::array<float, 4> factor = textureFactorConstant(value);
+        direct3DDevice9->SetPixelShaderConstantF(6, factor.data(), 1);
+        break;
+    }
+    case RenderStateKind::ColorKeyEnable:
+        colorKeyActive = value != 0 ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    if (plan.shaderStateDirty)
+        shaderStateDirty = 1;
+    renderStateShadow[state] = value;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    ApiLockGuard lock;
+    return applyRenderState(state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value)
+{
+    ApiLockGuard lock;
+    const DWORD number = state;
+    if (!value || number == 0 || number >= renderStateShadowSize)
+        return E_INVALIDARG;
+    *value = renderStateShadow[number];
+    return DD_OK;
+}

@@ -1,0 +1,148 @@
+// IDirect3DDevice7::SetTextureStageState, GetTextureStageState, SetTexture and GetTexture,
+// and the colour-key constants of the generated shaders.
+#include "direct3d/texture_stage.h"
+
+#include "common/api_lock.h"
+#include "core/pixel_convert.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_state.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/palette.h"
+#include "directdraw/process_state.h"
+#include "directdraw/surface.h"
+
+namespace {
+
+struct KeyColor {
+    float red, green, blue;
+};
+
+// A colour-key value as the texel its pixel becomes: the key goes through the same
+// conversion as the surface's pixels (its own masks, its palette).
+KeyColor decodeColorKey(const SurfaceObject &surface, DWORD key)
+{
+    const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
+    PixelConversion conversion = selectPixelConversion(
+        {surface.d3dFormat, format.dwRGBBitCount, format.dwRBitMask, format.dwGBitMask,
+         format.dwBBitMask, format.dwRGBAlphaBitMask});
+    if (conversion.kind == PixelConversionKind::palette8)
+        setPalette(conversion, surface.palette
+                                   ? reinterpret_cast<const std::uint8_t *>(surface.palette->entries)
+                                   : nullptr);
+    std::uint8_t pixel[4] = {};
+    std::uint8_t texel[4] = {}; // blue, green, red, alpha
+    if (conversion.kind != PixelConversionKind::none && conversion.bytesPerPixel <= sizeof pixel) {
+        memcpy(pixel, &key, sizeof pixel);
+        convertPixels(conversion, pixel, texel, 1);
+    }
+    return {float(texel[2]), float(texel[1]), float(texel[0])};
+}
+
+} // namespace
+
+void loadColorKeyConstants(SurfaceObject *surface)
+{
+    float lower[4] = {255.0f, 255.0f, 255.0f, 255.0f};
+    float upper[4] = {0.0f, 0.0f, 0.0f, 255.0f};
+    if (surface && (surface->surfaceDesc.dwFlags & DDSD_CKSRCBLT)) {
+        const DDCOLORKEY &key = surface->surfaceDesc.ddckCKSrcBlt;
+        const KeyColor low = decodeColorKey(*surface, key.dwColorSpaceLowValue);
+        const KeyColor high = decodeColorKey(*surface, key.dwColorSpaceHighValue);
+        lower[0] = low.red;
+        lower[1] = low.green;
+        lower[2] = low.blue;
+        upper[0] = high.red + 0.5f;
+        upper[1] = high.green + 0.5f;
+        upper[2] = high.blue + 0.5f;
+    }
+    direct3DDevice9->SetPixelShaderConstantF(4, lower, 1);
+    direct3DDevice9->SetPixelShaderConstantF(5, upper, 1);
+}
+
+void Direct3DDevice7Object::bindStageTexture(DWORD stage, SurfaceObject *surface)
+{
+    if (surface && surface->texture) {
+        direct3DDevice9->SetTexture(stage, surface->texture);
+        textureBound = 1;
+    } else {
+        direct3DDevice9->SetTexture(stage, whiteTexture);
+        textureBound = 0;
+    }
+    // The key test reads stage 0's texel, so only stage 0's texture decides the bounds.
+    if (stage == 0)
+        loadColorKeyConstants(surface);
+}
+
+HRESULT Direct3DDevice7Object::applyTextureStageState(DWORD stage, DWORD state, DWORD value)
+{
+    if (stage >= stageCount)
+        return E_INVALIDARG;
+    if (!direct3DDevice9)
+        return DD_OK;
+    if (state == 0 || state >= stageStateShadowSize)
+        return E_INVALIDARG;
+    if (textureStageShadow[stage][state] == value && !stateReplayActive)
+        return DD_OK;
+
+    flushBatch();
+    const StageStatePlan plan = planStageState(state, value, anisotropicFilteringForced());
+    if (plan.hasStageState)
+        direct3DDevice9->SetTextureStageState(
+            stage, static_cast<d9::D3DTEXTURESTAGESTATETYPE>(plan.stageState.type), plan.stageState.value);
+    for (unsigned i = 0; i < plan.samplerCount; ++i)
+        direct3DDevice9->SetSamplerState(stage, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
+                                         plan.samplers[i].value);
+    // The legacy blend mode no longer describes stage 0.
+    if (plan.clearsTextureMapBlend)
+        renderStateShadow[RenderState7::TextureMapBlend] = 0;
+    textureStageShadow[stage][state] = value;
+    shaderStateDirty = 1;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+{
+    ApiLockGuard lock;
+    return applyTextureStageState(stage, state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value)
+{
+    ApiLockGuard lock;
+    const DWORD number = state;
+    if (stage >= stageCount || !value || number >= stageStateShadowSize)
+        return E_INVALIDARG;
+    *value = textureStageShadow[stage][number];
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirectDrawSurface7 *surface)
+{
+    ApiLockGuard lock;
+    SurfaceObject *texture = surfaceFromInterface(surface);
+    if (stage >= stageCount) {
+        textureBound = 0;
+        return E_INVALIDARG;
+    }
+    // An interface the library did not hand out is never looked into.
+    if (surface && !texture)
+        return DDERR_INVALIDPARAMS;
+    if (stageTextures[stage] != surface)
+        flushBatch();
+    if (direct3DDevice9)
+        bindStageTexture(stage, texture);
+    stageTextures[stage] = surface;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTexture(DWORD stage, IDirectDrawSurface7 **surface)
+{
+    ApiLockGuard lock;
+    if (stage >= stageCount || !surface)
+        return E_INVALIDARG;
+    // A texture the game has released since is not handed back.
+    *surface = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
+    if (*surface)
+        (*surface)->AddRef();
+    return DD_OK;
+}
