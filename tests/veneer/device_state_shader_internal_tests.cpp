@@ -1,0 +1,260 @@
+// The generated pixel shaders on a Direct3D 9 device of the test's own: every text the
+// generator makes for a table of stage states assembles and becomes a shader, the cache
+// assembles a state once, and the cascade, the boolean switches and TEXTUREFACTOR show in
+// the pixels drawn.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device_state_test_device.h"
+#include "direct3d/device7.h"
+
+using testdevice::closeColors;
+using testdevice::colorText;
+
+namespace {
+
+struct ColorVertex {
+    float x, y, z, rhw;
+    DWORD diffuse;
+    DWORD specular;
+};
+constexpr DWORD colorVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+
+class PixelShaderTest : public testdevice::Direct3D9TestDevice {
+protected:
+    void SetUp() override
+    {
+        Direct3D9TestDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        ApiLockGuard lock;
+        device = Direct3DDevice7Object::create(nullptr, nullptr);
+        ASSERT_NE(device, nullptr);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    }
+
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        device = nullptr;
+        Direct3D9TestDevice::TearDown();
+    }
+
+    // A full-screen quad of one diffuse and one specular colour, drawn at once.
+    DWORD drawQuad(DWORD diffuse, DWORD specular)
+    {
+        clear(0xFF000000);
+        const float w = float(width), h = float(height);
+        ColorVertex quad[6] = {{0, 0, 0.5f, 1, diffuse, specular}, {w, 0, 0.5f, 1, diffuse, specular},
+                               {0, h, 0.5f, 1, diffuse, specular}, {0, h, 0.5f, 1, diffuse, specular},
+                               {w, 0, 0.5f, 1, diffuse, specular}, {w, h, 0.5f, 1, diffuse, specular}};
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, colorVertexFvf, quad, 6, 0), DD_OK);
+        {
+            ApiLockGuard lock;
+            flushBatch();
+        }
+        return pixelAt(width / 2, height / 2);
+    }
+
+    void flushWithDirtyState()
+    {
+        ApiLockGuard lock;
+        shaderStateDirty = 1;
+        flushBatch();
+    }
+
+    Direct3DDevice7Object *device = nullptr;
+};
+
+// Writes the stage states into the shadow, as the setters would have stored them.
+void setStage(unsigned stage, const StageState &state)
+{
+    uint32_t *row = textureStageShadow[stage];
+    row[StageState7::ColorOp] = state.colorOp;
+    row[StageState7::ColorArg1] = state.colorArg1;
+    row[StageState7::ColorArg2] = state.colorArg2;
+    row[StageState7::AlphaOp] = state.alphaOp;
+    row[StageState7::AlphaArg1] = state.alphaArg1;
+    row[StageState7::AlphaArg2] = state.alphaArg2;
+}
+
+// Assembles the text of the shadow's current key the way the shader step does, without the
+// message boxes of a failure (nobody would close them here).
+::testing::AssertionResult currentTextAssembles(const char *what)
+{
+    const std::string text = buildShaderText(currentShaderKey());
+    d9::ID3DXBuffer *code = nullptr, *errors = nullptr;
+    HRESULT result = d9::D3DXAssembleShader(text.c_str(), UINT(text.size()), nullptr, nullptr,
+                                            D3DXSHADER_SKIPVALIDATION, &code, &errors);
+    std::string errorText = errors ? static_cast<const char *>(errors->GetBufferPointer()) : "";
+    if (errors)
+        errors->Release();
+    if (FAILED(result) || !code)
+        return ::testing::AssertionFailure() << what << ": " << errorText << "\n" << text;
+    d9::IDirect3DPixelShader9 *shader = nullptr;
+    result = direct3DDevice9->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
+                                                &shader);
+    code->Release();
+    if (FAILED(result) || !shader)
+        return ::testing::AssertionFailure() << what << ": CreatePixelShader failed\n" << text;
+    shader->Release();
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(PixelShaderTest, EveryGeneratedTextAssemblesAndBecomesAShader)
+{
+    using namespace TextureArg;
+    const uint32_t argumentPairs[][2] = {
+        {Texture, Diffuse},
+        {Current, TFactor},
+        {Specular | AlphaReplicate, Texture | Complement},
+        {Texture | Complement | AlphaReplicate, Current | AlphaReplicate},
+        {5, 6}, // selectors that have no line of their own
+    };
+    const StageState passThrough = {TextureOp::SelectArg1, Current, Current,
+                                    TextureOp::SelectArg1, Current, Current};
+    const StageState disabled = {TextureOp::Disable, Texture, Current,
+                                 TextureOp::Disable, Texture, Current};
+    for (unsigned stage : {0u, 3u, 7u}) {
+        for (uint32_t op = 0; op <= TextureOp::DotProduct3; ++op) {
+            for (const auto &args : argumentPairs) {
+                for (unsigned s = 0; s < stageCount; ++s)
+                    setStage(s, s < stage ? passThrough : disabled);
+                setStage(stage, {op, args[0], args[1], op, args[1], args[0]});
+                char what[64];
+                snprintf(what, sizeof what, "stage %u op %u args 0x%X 0x%X", stage, op,
+                         args[0], args[1]);
+                ASSERT_TRUE(currentTextAssembles(what));
+            }
+        }
+    }
+
+    // The legacy blend modes, with and without a bound texture, with the two switches.
+    for (uint32_t blend = 1; blend <= TextureBlend::Add; ++blend) {
+        for (int withTexture = 0; withTexture < 2; ++withTexture) {
+            if (const LegacyBlend *legacy = findLegacyBlend(blend))
+                setStage(0, withTexture ? legacy->stateWithTexture : legacy->stateWithoutTexture);
+            renderStateShadow[RenderState7::TextureMapBlend] = blend;
+            renderStateShadow[RenderState7::SpecularEnable] = withTexture;
+            colorKeyActive = 1 - withTexture;
+            char what[64];
+            snprintf(what, sizeof what, "legacy blend %u, texture %d", blend, withTexture);
+            ASSERT_TRUE(currentTextAssembles(what));
+        }
+    }
+    renderStateShadow[RenderState7::TextureMapBlend] = 0;
+
+    // The longest text: every stage with the longest lines, the specular add and the key.
+    for (unsigned s = 0; s < stageCount; ++s)
+        setStage(s, {TextureOp::AddSmooth, Texture | Complement | AlphaReplicate,
+                     Current | Complement | AlphaReplicate, TextureOp::BlendTextureAlpha,
+                     Texture | Complement | AlphaReplicate, Current | Complement | AlphaReplicate});
+    renderStateShadow[RenderState7::SpecularEnable] = 1;
+    colorKeyActive = 1;
+    ASSERT_TRUE(currentTextAssembles("eight full stages, specular and colour key"));
+}
+
+TEST_F(PixelShaderTest, TheSameStateTwiceIsAssembledOnce)
+{
+    flushWithDirtyState();
+    const unsigned first = currentPixelShaderIndex;
+    const unsigned next = pixelShaderCacheNext;
+    ASSERT_GE(first, firstGeneratedPixelShader);
+    ASSERT_NE(pixelShaderCache[first].shader, nullptr);
+    flushWithDirtyState();
+    EXPECT_EQ(currentPixelShaderIndex, first);
+    EXPECT_EQ(pixelShaderCacheNext, next) << "nothing assembled for a state already cached";
+
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD), DD_OK);
+    flushWithDirtyState();
+    EXPECT_EQ(pixelShaderCacheNext, next + 1);
+    EXPECT_NE(currentPixelShaderIndex, first);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), DD_OK);
+    flushWithDirtyState();
+    EXPECT_EQ(currentPixelShaderIndex, first) << "back to the first state's shader";
+    EXPECT_EQ(pixelShaderCacheNext, next + 1);
+}
+
+TEST_F(PixelShaderTest, TheCascadeEndsAtTheFirstDisabledStage)
+{
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFF0000), DD_OK);
+    const DWORD drawn = drawQuad(0xFF00FF00, 0);
+    EXPECT_TRUE(closeColors(drawn, 0x00FF00))
+        << "stage 2 lies behind a disabled stage: expected 0x00FF00, got " << colorText(drawn);
+
+    // Once stage 1 takes part, stage 2 does too.
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT), DD_OK);
+    const DWORD withStage2 = drawQuad(0xFF00FF00, 0);
+    EXPECT_TRUE(closeColors(withStage2, 0xFF0000))
+        << "expected the texture factor 0xFF0000, got " << colorText(withStage2);
+}
+
+TEST_F(PixelShaderTest, BooleanSwitchesCountAsOnForAnyValueButZero)
+{
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 1), DD_OK);
+    const DWORD withOne = drawQuad(0xFF400000, 0xFF004000);
+    const unsigned shaderForOne = currentPixelShaderIndex;
+    EXPECT_TRUE(closeColors(withOne, 0x404000)) << "got " << colorText(withOne);
+
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0xFFFFFFFF), DD_OK);
+    const unsigned next = pixelShaderCacheNext;
+    const DWORD withAllBits = drawQuad(0xFF400000, 0xFF004000);
+    EXPECT_TRUE(closeColors(withAllBits, 0x404000)) << "got " << colorText(withAllBits);
+    EXPECT_EQ(currentPixelShaderIndex, shaderForOne);
+    EXPECT_EQ(pixelShaderCacheNext, next);
+
+    DWORD stored = 0;
+    ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_SPECULARENABLE, &stored), DD_OK);
+    EXPECT_EQ(stored, 0xFFFFFFFFu) << "the shadow keeps the caller's value";
+
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 2), DD_OK);
+    EXPECT_EQ(colorKeyActive, 1);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 0), DD_OK);
+    EXPECT_EQ(colorKeyActive, 0);
+}
+
+TEST_F(PixelShaderTest, TextureFactorReachesTheShaderAsC6)
+{
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF804020), DD_OK);
+    float c6[4] = {};
+    ASSERT_EQ(direct3DDevice9->GetPixelShaderConstantF(6, c6, 1), D3D_OK);
+    EXPECT_NEAR(c6[0], 128 / 255.0f, 1e-6);
+    EXPECT_NEAR(c6[1], 64 / 255.0f, 1e-6);
+    EXPECT_NEAR(c6[2], 32 / 255.0f, 1e-6);
+    EXPECT_NEAR(c6[3], 1.0f, 1e-6);
+
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
+    const DWORD drawn = drawQuad(0xFFFFFFFF, 0);
+    EXPECT_TRUE(closeColors(drawn, 0x804020)) << "got " << colorText(drawn);
+}
+
+TEST_F(PixelShaderTest, LegacyModulateBlendsTextureAndDiffuse)
+{
+    // The white texture is bound, so MODULATE shows the diffuse colour.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE), DD_OK);
+    DWORD op = 0;
+    ASSERT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, &op), DD_OK);
+    EXPECT_EQ(op, DWORD(D3DTOP_MODULATE));
+    const DWORD drawn = drawQuad(0xFF336699, 0);
+    EXPECT_TRUE(closeColors(drawn, 0x336699)) << "got " << colorText(drawn);
+
+    // DECALALPHA only changes the shadow.
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_DECALALPHA), DD_OK);
+    ASSERT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, &op), DD_OK);
+    EXPECT_EQ(op, DWORD(D3DTOP_MODULATE));
+    DWORD blend = 0;
+    ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, &blend), DD_OK);
+    EXPECT_EQ(blend, DWORD(D3DTBLEND_DECALALPHA));
+}
+
+} // namespace
