@@ -7,6 +7,8 @@
 #include <d3dx9.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>

@@ -2,6 +2,7 @@
 // constant table's layout, and the compiled effect's structure as D3DX walks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>

@@ -1,5 +1,6 @@
 #include "shader_assembler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
