@@ -1,5 +1,7 @@
 #include "direct3d/device_state.h"
 
+#include "directdraw/settings.h"
+
 uint32_t renderStateShadow[renderStateShadowSize];
 uint32_t textureStageShadow[stageCount][stageStateShadowSize];
 D3DMATRIX transformShadow[transformShadowSize];
@@ -40,14 +42,47 @@ void writeShadowDefaultsOnce()
     shadowInitialised = 1;
 }
 
-// The settings record does not carry the anisotropic and antialiasing choices yet; until it
-// does, both answer as for the "application" choice.
+namespace {
+
+// The two choices of the settings file, read once the settings record carries them; until
+// then both count as the "application" choice (0).
+template <typename Record>
+auto anisotropicOf(const Record &record, int) -> decltype(DWORD(record.anisotropicSetting))
+{
+    return DWORD(record.anisotropicSetting);
+}
+
+template <typename Record>
+DWORD anisotropicOf(const Record &, long)
+{
+    return 0;
+}
+
+template <typename Record>
+auto antialiasingOf(const Record &record, int) -> decltype(DWORD(record.antialiasingSetting))
+{
+    return DWORD(record.antialiasingSetting);
+}
+
+template <typename Record>
+DWORD antialiasingOf(const Record &, long)
+{
+    return 0;
+}
+
+constexpr DWORD anisotropicEnabled = 1;
+constexpr DWORD antialiasingMsaa2x = 1;
+constexpr DWORD antialiasingMsaa8x = 3;
+
+} // namespace
+
 bool anisotropicFilteringForced()
 {
-    return false;
+    return anisotropicOf(settings, 0) == anisotropicEnabled;
 }
 
 bool multisampleAntialiasingChosen()
 {
-    return false;
+    const DWORD choice = antialiasingOf(settings, 0);
+    return choice >= antialiasingMsaa2x && choice <= antialiasingMsaa8x;
 }
