@@ -1,0 +1,411 @@
+// The parts of a surface no export shows yet: its Direct3D 9 objects on a device of the
+// test's own making, their release and re-creation, the write-watch marking of the re-upload,
+// the surface table and the resolver of surface pointers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "common/api_lock.h"
+#include "common/platform.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/palette.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+#include "directdraw/surface.h"
+
+namespace {
+
+class LockEnvironment : public testing::Environment {
+public:
+    void SetUp() override { InitializeCriticalSection(&apiLock); }
+};
+testing::Environment *const lockEnvironment = testing::AddGlobalTestEnvironment(new LockEnvironment);
+
+DDSURFACEDESC2 sized(DWORD caps, DWORD width, DWORD height)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = caps;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    return desc;
+}
+
+DDSURFACEDESC2 withPixelFormat(DDSURFACEDESC2 desc, DWORD flags, DWORD bits, DWORD fourCC = 0)
+{
+    desc.dwFlags |= DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat = {};
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    desc.ddpfPixelFormat.dwFlags = flags;
+    desc.ddpfPixelFormat.dwRGBBitCount = bits;
+    desc.ddpfPixelFormat.dwFourCC = fourCC;
+    if (bits == 32 && !fourCC) {
+        desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+        desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
+        desc.ddpfPixelFormat.dwBBitMask = 0xFF;
+        desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+    }
+    return desc;
+}
+
+DDSURFACEDESC2 withMips(DDSURFACEDESC2 desc, DWORD count)
+{
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = count;
+    desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    return desc;
+}
+
+class SurfaceInternals : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = DirectDrawObject::create();
+        ASSERT_NE(owner, nullptr);
+    }
+    void TearDown() override
+    {
+        destroyDevice();
+        static_cast<IDirectDraw *>(owner)->Release();
+    }
+
+    SurfaceObject *make(const DDSURFACEDESC2 &desc, DWORD bits = 16)
+    {
+        SurfaceObject *surface = nullptr;
+        EXPECT_EQ(SurfaceObject::create(owner, nullptr, desc, 64, 48, bits, &surface), DD_OK);
+        return surface;
+    }
+
+    void createDevice()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "SurfaceInternals";
+        RegisterClassA(&windowClass);
+        window = CreateWindowA("SurfaceInternals", "surfaces", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120,
+                               nullptr, nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(direct3D9, nullptr);
+        d9::D3DPRESENT_PARAMETERS parameters = {};
+        parameters.Windowed = TRUE;
+        parameters.SwapEffect = d9::D3DSWAPEFFECT_DISCARD;
+        parameters.BackBufferFormat = d9::D3DFMT_A8R8G8B8;
+        parameters.BackBufferWidth = 160;
+        parameters.BackBufferHeight = 120;
+        ASSERT_EQ(direct3D9->CreateDevice(D3DADAPTER_DEFAULT, d9::D3DDEVTYPE_HAL, window,
+                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
+                                          &direct3DDevice9),
+                  D3D_OK);
+    }
+    void destroyDevice()
+    {
+        if (direct3DDevice9)
+            direct3DDevice9->Release();
+        direct3DDevice9 = nullptr;
+        if (direct3D9)
+            direct3D9->Release();
+        direct3D9 = nullptr;
+        if (window)
+            DestroyWindow(window);
+        window = nullptr;
+    }
+
+    DirectDrawObject *owner = nullptr;
+    HWND window = nullptr;
+};
+
+d9::D3DFORMAT formatOf(d9::IDirect3DSurface9 *surface)
+{
+    d9::D3DSURFACE_DESC desc = {};
+    surface->GetDesc(&desc);
+    return desc.Format;
+}
+
+d9::D3DFORMAT formatOf(d9::IDirect3DTexture9 *texture)
+{
+    d9::D3DSURFACE_DESC desc = {};
+    texture->GetLevelDesc(0, &desc);
+    return desc.Format;
+}
+
+struct KindCase {
+    const char *name;
+    DDSURFACEDESC2 desc;
+    bool renderTargets, textures;
+    DWORD d3dFormat, depthFormat;
+    d9::D3DFORMAT textureFormat;
+    DWORD levels;
+};
+
+TEST_F(SurfaceInternals, EachKindGetsItsDirect3D9Objects)
+{
+    createDevice();
+    const DWORD dxt1 = MAKEFOURCC('D', 'X', 'T', '1');
+    const KindCase cases[] = {
+        {"primary surface", DDSURFACEDESC2{sizeof(DDSURFACEDESC2)}, true, false, 23, 0, d9::D3DFMT_A8R8G8B8, 1},
+        {"off-screen 3D surface", withPixelFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 16), DDPF_RGB | DDPF_ALPHAPIXELS, 32),
+         true, false, 21, 0, d9::D3DFMT_A8R8G8B8, 1},
+        {"16-bit texture samples as 32-bit", sized(DDSCAPS_TEXTURE, 32, 32), false, true, 23, 0, d9::D3DFMT_A8R8G8B8, 1},
+        {"mip-mapped texture: the top level's mip count", withMips(withPixelFormat(sized(DDSCAPS_TEXTURE, 64, 64), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 7),
+         false, true, 21, 0, d9::D3DFMT_A8R8G8B8, 7},
+        {"DXT1 texture", withPixelFormat(sized(DDSCAPS_TEXTURE, 16, 16), DDPF_FOURCC, 0, dxt1), false, true, dxt1, 0, d9::D3DFORMAT(dxt1), 1},
+        {"16-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16), false, false, 80, 80, d9::D3DFMT_UNKNOWN, 0},
+        {"24-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER | DDSCAPS_3DDEVICE, 32, 32), DDPF_ZBUFFER, 24), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
+        {"32-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 32), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
+        {"plain system-memory surface", sized(DDSCAPS_SYSTEMMEMORY, 32, 32), false, false, 23, 0, d9::D3DFMT_UNKNOWN, 0},
+    };
+    for (const KindCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceObject *surface = make(c.desc);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->d3dFormat, c.d3dFormat);
+        EXPECT_EQ(surface->depthFourCC, c.depthFormat);
+        EXPECT_EQ(surface->sysmemSurface != nullptr, c.renderTargets);
+        EXPECT_EQ(surface->renderTarget565 != nullptr, c.renderTargets);
+        EXPECT_EQ(surface->sysmem565 != nullptr, c.renderTargets);
+        // Resolve targets only with multisampling, which the settings do not ask for here.
+        EXPECT_EQ(surface->resolveTarget, nullptr);
+        EXPECT_EQ(surface->resolveTarget565, nullptr);
+        EXPECT_EQ(surface->sysmemTexture != nullptr, c.textures);
+        EXPECT_EQ(surface->texture != nullptr, c.renderTargets || c.textures);
+        EXPECT_EQ(surface->renderTarget != nullptr, c.renderTargets || c.depthFormat != 0);
+        if (c.renderTargets) {
+            EXPECT_EQ(formatOf(surface->renderTarget), d9::D3DFMT_A8R8G8B8);
+            EXPECT_EQ(formatOf(surface->renderTarget565), d9::D3DFMT_R5G6B5);
+        }
+        if (c.depthFormat) {
+            EXPECT_EQ(DWORD(formatOf(surface->renderTarget)), c.depthFormat);
+        }
+        if (surface->texture) {
+            EXPECT_EQ(formatOf(surface->texture), c.textureFormat);
+            EXPECT_EQ(surface->texture->GetLevelCount(), c.levels);
+        }
+        if (surface->sysmemTexture) {
+            EXPECT_EQ(formatOf(surface->sysmemTexture), c.textureFormat);
+        }
+        surface->Release();
+    }
+}
+
+TEST_F(SurfaceInternals, TheFirstBackBufferBecomesTheRenderTarget)
+{
+    createDevice();
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 2;
+    SurfaceObject *front = make(desc);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->backBuffer, nullptr);
+    ASSERT_NE(front->backBuffer->backBuffer, nullptr);
+    EXPECT_EQ(front->rootSurface, front);
+    EXPECT_EQ(front->backBuffer->rootSurface, front);
+    EXPECT_EQ(front->backBuffer->backBuffer->rootSurface, front);
+    d9::IDirect3DSurface9 *target = nullptr;
+    ASSERT_EQ(direct3DDevice9->GetRenderTarget(0, &target), D3D_OK);
+    EXPECT_EQ(target, front->backBuffer->renderTarget);
+    target->Release();
+    // The device lets go of the chain's render target before the chain goes.
+    d9::IDirect3DSurface9 *own = nullptr;
+    direct3DDevice9->CreateRenderTarget(160, 120, d9::D3DFMT_A8R8G8B8, d9::D3DMULTISAMPLE_NONE, 0,
+                                        FALSE, &own, nullptr);
+    direct3DDevice9->SetRenderTarget(0, own);
+    own->Release();
+    front->Release();
+}
+
+TEST_F(SurfaceInternals, ResourcesAreDroppedAndMadeAgain)
+{
+    SurfaceObject *texture = make(withMips(withPixelFormat(sized(DDSCAPS_TEXTURE, 32, 32), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 3));
+    SurfaceObject *screen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
+    SurfaceObject *depth = make(withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16));
+    ASSERT_TRUE(texture && screen && depth);
+    // Made before any device: nothing yet, and the Z buffer keeps its pixel format's d3dFormat.
+    for (SurfaceObject *s : {texture, screen, depth})
+        EXPECT_EQ(s->texture == nullptr && s->renderTarget == nullptr, true);
+    const DWORD depthFormatBefore = depth->d3dFormat;
+
+    createDevice();
+    // The output pointer is the value 1, never written.
+    for (SurfaceObject *s : {texture, screen, depth})
+        EXPECT_EQ(static_cast<IDirectDrawSurface *>(s)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1)), S_OK);
+    EXPECT_NE(texture->texture, nullptr);
+    EXPECT_NE(texture->sysmemTexture, nullptr);
+    EXPECT_EQ(texture->texture->GetLevelCount(), 3u);
+    EXPECT_NE(screen->renderTarget, nullptr);
+    EXPECT_NE(screen->texture, nullptr);
+    EXPECT_NE(depth->renderTarget, nullptr);
+    EXPECT_EQ(depth->depthFourCC, 80u);
+    EXPECT_EQ(depth->d3dFormat, depthFormatBefore);
+
+    for (SurfaceObject *s : {texture, screen, depth}) {
+        BYTE *pixels = s->pixelMemory;
+        EXPECT_EQ(static_cast<IDirectDrawSurface *>(s)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1)), S_OK);
+        EXPECT_EQ(s->renderTarget, nullptr);
+        EXPECT_EQ(s->sysmemSurface, nullptr);
+        EXPECT_EQ(s->renderTarget565, nullptr);
+        EXPECT_EQ(s->sysmem565, nullptr);
+        EXPECT_EQ(s->texture, nullptr);
+        EXPECT_EQ(s->sysmemTexture, nullptr);
+        // The pixels and the descriptor stay for the re-creation.
+        EXPECT_EQ(s->pixelMemory, pixels);
+        EXPECT_EQ(s->surfaceDesc.lpSurface, pixels);
+    }
+    for (SurfaceObject *s : {texture, screen, depth})
+        s->Release();
+}
+
+struct WatchedPages {
+    ULONG_PTR count = 0;
+};
+
+WatchedPages changedPages(SurfaceObject *surface)
+{
+    static std::vector<void *> addresses(70000);
+    WatchedPages pages;
+    pages.count = addresses.size();
+    DWORD granularity = 0;
+    EXPECT_EQ(GetWriteWatch(0, surface->pixelMemory, surface->pixelMemoryBytes, addresses.data(),
+                            &pages.count, &granularity),
+              0u);
+    return pages;
+}
+
+TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
+{
+    createDevice();
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const DWORD dxt5 = MAKEFOURCC('D', 'X', 'T', '5');
+    const struct {
+        const char *name;
+        DDSURFACEDESC2 desc;
+    } cases[] = {
+        {"16-bit screen", sized(DDSCAPS_PRIMARYSURFACE, 256, 128)},
+        {"32-bit texture", withPixelFormat(sized(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32)},
+        {"DXT5 texture, whose bit count is 0", withPixelFormat(sized(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceObject *surface = make(c.desc);
+        ASSERT_NE(surface, nullptr);
+        const ULONG_PTR pixelPages = (surface->pixelBytes + system.dwPageSize - 1) / system.dwPageSize;
+        ASSERT_GT(pixelPages, 4u);
+        ResetWriteWatch(surface->pixelMemory, surface->pixelMemoryBytes);
+        EXPECT_EQ(changedPages(surface).count, 0u);
+        surface->gpuWritten = 1;
+        InterlockedExchange(&presentPending, 1);
+        static_cast<IDirectDrawSurface *>(surface)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
+        static_cast<IDirectDrawSurface *>(surface)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1));
+        EXPECT_EQ(changedPages(surface).count, pixelPages);
+        EXPECT_EQ(surface->gpuWritten, 0);
+        EXPECT_EQ(presentPending, 0);
+        surface->Release();
+    }
+}
+
+TEST_F(SurfaceInternals, TheResolverKnowsEveryInterfaceOfALiveSurfaceAndNothingElse)
+{
+    SurfaceObject *surface = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    ASSERT_NE(surface, nullptr);
+    const void *forms[] = {
+        static_cast<IDirectDrawSurface *>(surface), static_cast<IDirectDrawSurface2 *>(surface),
+        static_cast<IDirectDrawSurface3 *>(surface), static_cast<IDirectDrawSurface4 *>(surface),
+        static_cast<IDirectDrawSurface7 *>(surface), static_cast<IDirect3DTexture *>(surface),
+        static_cast<IDirect3DTexture2 *>(surface), static_cast<IDirectDrawGammaControl *>(surface),
+        surface->surface2Proxy, surface->surface3Proxy, surface->surface4Proxy, surface->surface7Proxy,
+        surface->gammaControlProxy,
+    };
+    for (const void *form : forms)
+        EXPECT_EQ(surfaceFromInterface(form), surface);
+    EXPECT_EQ(surfaceFromInterface(nullptr), nullptr);
+    EXPECT_EQ(surfaceFromInterface(owner), nullptr);
+    EXPECT_EQ(surfaceFromInterface(surface->pixelMemory), nullptr);
+    EXPECT_EQ(surfaceFromInterface(reinterpret_cast<const BYTE *>(surface) + 1), nullptr);
+    surface->Release();
+    for (const void *form : forms)
+        EXPECT_EQ(surfaceFromInterface(form), nullptr);
+}
+
+LONG slotOf(SurfaceObject *surface)
+{
+    for (LONG i = 0; i < surfaceCount; i++)
+        if (SurfaceTable[i] == surface)
+            return i;
+    return -1;
+}
+
+TEST_F(SurfaceInternals, TheNewestPrimarySurfaceComesFirstInTheTable)
+{
+    SurfaceObject *plain = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *older = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
+    SurfaceObject *between = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *newer = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
+    ASSERT_TRUE(plain && older && between && newer);
+    EXPECT_LT(slotOf(plain), slotOf(newer));
+    EXPECT_LT(slotOf(newer), slotOf(between));
+    EXPECT_LT(slotOf(between), slotOf(older));
+    const LONG freed = slotOf(plain);
+    plain->Release();
+    EXPECT_EQ(SurfaceTable[freed], nullptr);
+    // The freed slot is the first one a new surface takes.
+    SurfaceObject *again = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    EXPECT_EQ(slotOf(again), freed);
+    for (SurfaceObject *s : {again, older, between, newer})
+        s->Release();
+}
+
+TEST_F(SurfaceInternals, WithEverySlotTakenASurfaceWorksButIsEnteredNowhere)
+{
+    SurfaceObject *filler = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    ASSERT_NE(filler, nullptr);
+    const LONG fillerSlot = slotOf(filler);
+    std::vector<LONG> filled;
+    for (LONG i = 0; i < surfaceTableSlots; i++) {
+        if (!SurfaceTable[i]) {
+            SurfaceTable[i] = filler;
+            filled.push_back(i);
+        }
+    }
+    surfaceCount = surfaceTableSlots;
+    SurfaceObject *outside = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(slotOf(outside), -1);
+    EXPECT_EQ(outside->surfaceDesc.dwWidth, 64u);
+    EXPECT_EQ(surfaceFromInterface(static_cast<IDirectDrawSurface7 *>(outside->surface7Proxy)), outside);
+    outside->Release();
+    for (LONG i : filled)
+        SurfaceTable[i] = nullptr;
+    EXPECT_EQ(slotOf(filler), fillerSlot);
+    filler->Release();
+}
+
+TEST_F(SurfaceInternals, EightBitOffscreenSurfacesBorrowThePrimarySurfacesPalette)
+{
+    PaletteObject *palette = PaletteObject::create(DDPCAPS_8BIT, nullptr);
+    ASSERT_NE(palette, nullptr);
+    SurfaceObject *screen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)}, 8);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->d3dFormat, 41u);
+    screen->palette = palette;
+    SurfaceObject *offscreen = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8), 8);
+    SurfaceObject *secondScreen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)}, 8);
+    SurfaceObject *given = make(withPixelFormat(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8), DDPF_RGB | DDPF_PALETTEINDEXED8, 8), 8);
+    ASSERT_TRUE(offscreen && secondScreen && given);
+    EXPECT_EQ(offscreen->palette, palette);
+    EXPECT_EQ(offscreen->surfaceDesc.ddpfPixelFormat.dwFlags, DWORD(DDPF_RGB | DDPF_PALETTEINDEXED8));
+    EXPECT_EQ(offscreen->surfaceDesc.ddpfPixelFormat.dwRBitMask, 0xE0u);
+    EXPECT_EQ(secondScreen->palette, nullptr);
+    // Only a surface whose pixel format is the default borrows.
+    EXPECT_EQ(given->palette, nullptr);
+    for (SurfaceObject *s : {offscreen, secondScreen, given, screen})
+        s->Release();
+    palette->Release();
+}
+
+} // namespace
