@@ -1,19 +1,16 @@
 #pragma once
+// The one settings record of the process and loadSettings, which reads vantune.ini beside the
+// game's executable into it. What the values mean and how the derived ones follow is pure
+// code in core/settings_geometry.h.
 #include <windows.h>
 
-// The application and desktop mode fields of the settings record that the entry points
-// keep up to date.
-struct Settings {
-    DWORD appWidth = 0;
-    DWORD appHeight = 0;
-    DWORD appBitsPerPixel = 0;
-    DWORD appRefreshRate = 0;
-    DWORD desktopWidth = 0;
-    DWORD desktopHeight = 0;
-    DWORD desktopRefreshRate = 0;
-};
+#include "core/settings_geometry.h"
 
 extern Settings settings;
+
+// Reads the settings file and derives the display mode, scales and offsets for one attempt of
+// device creation (settingsAttemptFirst ... settingsAttemptDesktop). Under apiLock.
+void loadSettings(DWORD attempt);
 
 // After load: the application and the desktop start in the screen's current mode.
 void takeDesktopModeAtLoad();
