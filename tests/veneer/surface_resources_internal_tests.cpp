@@ -408,4 +408,62 @@ TEST_F(SurfaceInternals, EightBitOffscreenSurfacesBorrowThePrimarySurfacesPalett
     palette->Release();
 }
 
+TEST_F(SurfaceInternals, CreateSurfaceAtACooperativeLevelWithoutADevice)
+{
+    createDevice();
+    // The device is not there (gone, or never made) while a level is set.
+    direct3DDevice9->Release();
+    direct3DDevice9 = nullptr;
+    d9::IDirect3D9 *direct3D = direct3D9;
+    direct3D9 = nullptr;
+    owner->cooperativeLevelFlags = DDSCL_NORMAL;
+    gameWindow = window;
+    // What the library's load would have found: the screen's mode at 16 bits.
+    settings.appWidth = 640;
+    settings.appHeight = 480;
+    settings.appBitsPerPixel = 16;
+
+    DDSURFACEDESC textureDesc = {};
+    textureDesc.dwSize = sizeof(textureDesc);
+    textureDesc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    textureDesc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    textureDesc.dwWidth = textureDesc.dwHeight = 8;
+    IDirectDrawSurface *surface1 = nullptr;
+    // Version 1 serves no texture at the normal level before any IDirect3D9 exists ...
+    EXPECT_EQ(static_cast<IDirectDraw *>(owner)->CreateSurface(&textureDesc, &surface1, nullptr),
+              DDERR_NOCOOPERATIVELEVELSET);
+    EXPECT_EQ(surface1, nullptr);
+    // ... the later versions do, and so does version 1 once there is one.
+    DDSURFACEDESC2 textureDesc2 = longSurfaceDescriptor(textureDesc);
+    IDirectDrawSurface7 *surface7 = nullptr;
+    ASSERT_EQ(static_cast<IDirectDraw7 *>(owner)->CreateSurface(&textureDesc2, &surface7, nullptr), DD_OK);
+    surface7->Release();
+    direct3D9 = direct3D;
+    ASSERT_EQ(static_cast<IDirectDraw *>(owner)->CreateSurface(&textureDesc, &surface1, nullptr), DD_OK);
+    surface1->Release();
+
+    // A windowed level sizes surfaces without a size of their own by the window's client area,
+    // a full-screen one by the application mode.
+    RECT client = {};
+    GetClientRect(window, &client);
+    const struct {
+        DWORD level, width, height;
+    } cases[] = {
+        {DDSCL_NORMAL, DWORD(client.right), DWORD(client.bottom)},
+        {DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE, settings.appWidth, settings.appHeight},
+    };
+    for (const auto &c : cases) {
+        owner->cooperativeLevelFlags = c.level;
+        DDSURFACEDESC2 primary = {};
+        primary.dwSize = sizeof(primary);
+        ASSERT_EQ(static_cast<IDirectDraw7 *>(owner)->CreateSurface(&primary, &surface7, nullptr), DD_OK);
+        SurfaceObject *made = surfaceFromInterface(surface7);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->surfaceDesc.dwWidth, c.width);
+        EXPECT_EQ(made->surfaceDesc.dwHeight, c.height);
+        surface7->Release();
+    }
+    gameWindow = nullptr;
+}
+
 } // namespace
