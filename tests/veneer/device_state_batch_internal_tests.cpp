@@ -331,6 +331,28 @@ TEST_F(DrawBatchTest, StridedArraysAreInterleavedAndDrawn)
     expectPixel(30, 30, blue, "strided quad");
 }
 
+TEST_F(DrawBatchTest, VertexDeclarationsAreCachedByFormat)
+{
+    auto drawAndSelect = [&](DWORD fvf) {
+        const float vertices[3][8] = {};
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fvf, const_cast<float *>(&vertices[0][0]), 3, 0),
+                  DD_OK);
+        ApiLockGuard lock;
+        shaderStateDirty = 1;
+        flushBatch();
+    };
+    const unsigned first = vertexDeclCacheNext;
+    drawAndSelect(fvfRhwDiffuse);
+    EXPECT_EQ(currentVertexDeclIndex, first);
+    EXPECT_EQ(vertexDeclCache[first].fvf, fvfRhwDiffuse);
+    EXPECT_NE(vertexDeclCache[first].declaration, nullptr);
+    drawAndSelect(D3DFVF_XYZ | D3DFVF_NORMAL);
+    EXPECT_EQ(currentVertexDeclIndex, first + 1);
+    drawAndSelect(fvfRhwDiffuse);
+    EXPECT_EQ(currentVertexDeclIndex, first);
+    EXPECT_EQ(vertexDeclCacheNext, first + 2);
+}
+
 TEST_F(DrawBatchTest, WithoutADeviceDrawsAppendNothing)
 {
     d9::IDirect3DDevice9 *saved = direct3DDevice9;

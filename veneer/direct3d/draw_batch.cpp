@@ -120,6 +120,9 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
     if (!fvfIsDrawable(fvf))
         return DDERR_INVALIDPARAMS;
     const DWORD stride = strideFromFvf(fvf);
+    // A format without any vertex data describes nothing to draw.
+    if (stride == 0)
+        return DDERR_INVALIDPARAMS;
     const DWORD primitiveCount = primitiveCountFor(primitiveType, indexed ? indexCount : vertexCount);
     if (primitiveCount == 0)
         return DD_OK;
@@ -152,7 +155,7 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
         drawBatch.stride == stride && drawBatch.fvf == fvf &&
         (indexed ? (drawBatch.indexCount != 0 || drawBatch.vertexCount == 0)
                  : drawBatch.indexCount == 0) &&
-        drawBatch.vertexCount + vertexCount < batchVertexLimit &&
+        uint64_t(drawBatch.vertexCount) + vertexCount < batchVertexLimit &&
         static_cast<uint64_t>(drawBatch.vertexCount) * stride + bytes <= batchVertexByteRoom &&
         (!indexed || drawBatch.indexCount + indexCount <= batchIndexRoom);
     if (!joins)
@@ -182,7 +185,9 @@ void flushBatch()
 {
     if (direct3DDevice9) {
         if (pixelShader20Available && shaderStateDirty) {
-            selectVertexDeclaration(drawBatch.fvf);
+            // Before the first draw the batch has no format to declare.
+            if (drawBatch.fvf != 0)
+                selectVertexDeclaration(drawBatch.fvf);
             selectPixelShader();
             shaderStateDirty = 0;
         }

@@ -68,7 +68,12 @@ void selectPixelShader()
         }
     }
 
-    d9::IDirect3DPixelShader9 *shader = assemblePixelShader(buildShaderText(key));
+    d9::IDirect3DPixelShader9 *shader = nullptr;
+    try {
+        shader = assemblePixelShader(buildShaderText(key));
+    } catch (...) {
+        // Out of memory for the text: no exception may leave a COM method.
+    }
     if (!shader) {
         // Nothing is cached for a failed text, so the next change of state tries again; until
         // then Direct3D 9 draws on its fixed-function path.
