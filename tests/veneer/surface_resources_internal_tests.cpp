@@ -191,6 +191,42 @@ TEST_F(SurfaceInternals, EachKindGetsItsDirect3D9Objects)
     }
 }
 
+TEST_F(SurfaceInternals, MultisampledSettingsAddResolveTargets)
+{
+    createDevice();
+    const struct {
+        AntialiasingSetting setting;
+        bool resolveTargets;
+    } cases[] = {
+        {AntialiasingSetting::application, false}, {AntialiasingSetting::msaa2x, true},
+        {AntialiasingSetting::msaa4x, true}, {AntialiasingSetting::msaa8x, true},
+        {AntialiasingSetting::disabled, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(unsigned(c.setting));
+        settings.antialiasingSetting = c.setting;
+        SurfaceObject *screen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->resolveTarget != nullptr, c.resolveTargets);
+        EXPECT_EQ(screen->resolveTarget565 != nullptr, c.resolveTargets);
+        if (screen->resolveTarget) {
+            d9::D3DSURFACE_DESC desc = {};
+            screen->resolveTarget->GetDesc(&desc);
+            EXPECT_EQ(desc.MultiSampleType, d9::D3DMULTISAMPLE_NONE);
+        }
+        // Only the 8-sample choice multisamples the surface's own target (which a device
+        // without 8 samples then cannot make).
+        if (c.setting != AntialiasingSetting::msaa8x) {
+            ASSERT_NE(screen->renderTarget, nullptr);
+            d9::D3DSURFACE_DESC desc = {};
+            screen->renderTarget->GetDesc(&desc);
+            EXPECT_EQ(desc.MultiSampleType, d9::D3DMULTISAMPLE_NONE);
+        }
+        screen->Release();
+    }
+    settings.antialiasingSetting = AntialiasingSetting::application;
+}
+
 TEST_F(SurfaceInternals, TheFirstBackBufferBecomesTheRenderTarget)
 {
     createDevice();

@@ -10,31 +10,19 @@
 
 namespace {
 
-// The antialiasing choice of the settings file (0 when the record has none yet).
-template <typename Record>
-auto antialiasingOf(const Record &record, int) -> decltype(std::uint32_t(record.antialiasingSetting))
-{
-    return std::uint32_t(record.antialiasingSetting);
-}
-
-template <typename Record>
-std::uint32_t antialiasingOf(const Record &, long)
-{
-    return 0;
-}
-
 // Surface render targets and depth buffers follow only the 8-sample setting; the back buffer
 // of the device follows the others as well.
 d9::D3DMULTISAMPLE_TYPE surfaceMultisample()
 {
-    return antialiasingOf(settings, 0) == 3 ? d9::D3DMULTISAMPLE_8_SAMPLES
-                                                            : d9::D3DMULTISAMPLE_NONE;
+    return settings.antialiasingSetting == AntialiasingSetting::msaa8x ? d9::D3DMULTISAMPLE_8_SAMPLES
+                                                                        : d9::D3DMULTISAMPLE_NONE;
 }
 
 bool resolveTargetsWanted()
 {
-    std::uint32_t setting = antialiasingOf(settings, 0);
-    return setting >= 1 && setting <= 3;
+    AntialiasingSetting setting = settings.antialiasingSetting;
+    return setting == AntialiasingSetting::msaa2x || setting == AntialiasingSetting::msaa4x ||
+           setting == AntialiasingSetting::msaa8x;
 }
 
 void putLittleEndian(BYTE *at, DWORD value)
