@@ -158,6 +158,36 @@ TEST_F(Attachments, AReplacedAttachmentIsGivenBack)
     EXPECT_EQ(holder->Release(), 0u);
 }
 
+TEST_F(Attachments, AChainGoingAwayGivesBackItsZBufferWhichTheApplicationStillHolds)
+{
+    DDSURFACEDESC2 desc = sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_FLIP | DDSCAPS_COMPLEX |
+                                              DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
+    desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 2;
+    IDirectDrawSurface7 *front = create7(desc);
+    IDirectDrawSurface7 *depth = make(DDSCAPS_ZBUFFER);
+    ASSERT_TRUE(front && depth);
+    // The Z buffer goes on every surface of the chain.
+    ASSERT_EQ(front->AddAttachedSurface(depth), DD_OK);
+    DDSCAPS2 back = caps2(DDSCAPS_BACKBUFFER);
+    IDirectDrawSurface7 *member = front;
+    member->AddRef();
+    for (int i = 0; i < 2; i++) {
+        IDirectDrawSurface7 *next = nullptr;
+        ASSERT_EQ(member->GetAttachedSurface(&back, &next), DD_OK);
+        member->Release();
+        ASSERT_EQ(next->AddAttachedSurface(depth), DD_OK);
+        member = next;
+    }
+    member->Release();
+    EXPECT_EQ(countOf(depth), 4u);
+    EXPECT_EQ(front->Release(), 0u);
+    EXPECT_EQ(countOf(depth), 1u);
+    EXPECT_EQ(freeVideoMemory(), before - 16 * 16 * 2);
+    EXPECT_EQ(describe(depth).dwWidth, 16u);
+    EXPECT_EQ(depth->Release(), 0u);
+}
+
 TEST_F(Attachments, WhatCannotBeAttached)
 {
     IDirectDrawSurface7 *a = make(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_BACKBUFFER);

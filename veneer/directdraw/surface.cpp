@@ -96,6 +96,9 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
                               const DDSURFACEDESC2 &descriptor, DWORD defaultWidth,
                               DWORD defaultHeight, DWORD defaultBitsPerPixel, SurfaceObject **out)
 {
+    // CreateSurface holds the lock already; SetDisplayMode's passing gamma surface is made
+    // without it.
+    ApiLockGuard lock;
     *out = nullptr;
     SurfaceObject *surface = new (std::nothrow) SurfaceObject;
     if (!surface)

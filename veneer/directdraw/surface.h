@@ -299,8 +299,7 @@ public:
     // nullptr for a surface the application asked for, else the chain's root; the defaults
     // stand where the descriptor gives no width, height or pixel format. The new surface has
     // refCount 1, the creator's reference. Fails, having built nothing, with
-    // DDERR_INVALIDPIXELFORMAT, DDERR_INVALIDPARAMS or DDERR_OUTOFMEMORY. The caller holds
-    // apiLock, or the surface is not yet reachable by anyone else.
+    // DDERR_INVALIDPIXELFORMAT, DDERR_INVALIDPARAMS or DDERR_OUTOFMEMORY. Takes apiLock.
     static HRESULT create(DirectDrawObject *owner, SurfaceObject *rootSurface,
                           const DDSURFACEDESC2 &descriptor, DWORD defaultWidth,
                           DWORD defaultHeight, DWORD defaultBitsPerPixel, SurfaceObject **out);
