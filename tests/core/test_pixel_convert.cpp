@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <iomanip>
 #include <memory>
@@ -136,8 +139,33 @@ Bgra reference16(std::uint32_t d3dFormat, std::uint32_t s)
     }
 }
 
+// Every instruction set the row loops are built for that this processor runs.
+std::vector<RowInstructions> runnableInstructions()
+{
+    std::vector<RowInstructions> all;
+    for (RowInstructions instructions :
+         {RowInstructions::portable, RowInstructions::sse2, RowInstructions::avx2})
+        if (rowInstructionsAvailable(instructions))
+            all.push_back(instructions);
+    return all;
+}
+
+const char *nameOf(RowInstructions instructions)
+{
+    switch (instructions) {
+    case RowInstructions::portable:
+        return "portable";
+    case RowInstructions::sse2:
+        return "sse2";
+    case RowInstructions::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
 TEST(PixelConversion, EverySixteenBitValueMatchesTheTable)
 {
+    for (RowInstructions instructions : runnableInstructions())
     for (SurfacePixelFormat format : {formatR5G6B5, formatX1R5G5B5, formatA1R5G5B5, formatA4R4G4B4}) {
         std::vector<std::uint8_t> source(65536 * 2);
         for (std::uint32_t s = 0; s < 65536; ++s) {
@@ -146,11 +174,13 @@ TEST(PixelConversion, EverySixteenBitValueMatchesTheTable)
         }
         // A staging copy of zeros keeps no colour except where a value reduces to zero.
         std::vector<std::uint8_t> staging(65536 * 4, 0);
-        convertPixels(selectPixelConversion(format), source.data(), staging.data(), 65536);
+        PixelConversion conversion = selectPixelConversion(format);
+        conversion.instructions = instructions;
+        convertPixels(conversion, source.data(), staging.data(), 65536);
         for (std::uint32_t s = 0; s < 65536; ++s) {
             const Bgra expected = reference16(format.d3dFormat, s);
             ASSERT_EQ(stagingAt(&staging[4 * s]), expected)
-                << "format " << format.d3dFormat << " value " << s << ": got "
+                << nameOf(instructions) << " format " << format.d3dFormat << " value " << s << ": got "
                 << show(stagingAt(&staging[4 * s])) << ", expected " << show(expected);
         }
     }
@@ -210,11 +240,16 @@ TEST(PixelConversion, RowsOfEveryLengthConvertEveryPixelAndNothingMore)
     // Lengths around the unrolled and vectorised steps; the staging guard word after the
     // row must survive.
     const std::vector<std::uint8_t> palette = testPalette();
+    for (RowInstructions instructions : runnableInstructions())
     for (SurfacePixelFormat format : {formatP8, formatR5G6B5, formatX1R5G5B5, formatA1R5G5B5,
                                       formatA4R4G4B4, formatA8R8G8B8, formatRgb32, formatRgb24,
                                       formatX4R4G4B4}) {
         PixelConversion conversion = selectPixelConversion(format);
+        conversion.instructions = instructions;
+        PixelConversion onePixel = conversion;
+        onePixel.instructions = RowInstructions::portable;
         setPalette(conversion, palette.data());
+        setPalette(onePixel, palette.data());
         const std::size_t bpp = format.rgbBitCount / 8;
         for (std::size_t length = 0; length <= 70; ++length) {
             std::vector<std::uint8_t> source(length * bpp);
@@ -224,13 +259,13 @@ TEST(PixelConversion, RowsOfEveryLengthConvertEveryPixelAndNothingMore)
             convertPixels(conversion, source.data(), row.data(), length);
             for (std::size_t i = 0; i < length; ++i) {
                 std::uint8_t one[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-                convertPixels(conversion, source.data() + i * bpp, one, 1);
+                convertPixels(onePixel, source.data() + i * bpp, one, 1);
                 ASSERT_EQ(stagingAt(&row[4 * i]), stagingAt(one))
-                    << "format " << format.d3dFormat << " bits " << format.rgbBitCount
+                    << nameOf(instructions) << " format " << format.d3dFormat << " bits " << format.rgbBitCount
                     << " length " << length << " pixel " << i;
             }
             ASSERT_EQ(stagingAt(&row[4 * length]), (Bgra{0xEE, 0xEE, 0xEE, 0xEE}))
-                << "format " << format.d3dFormat << " length " << length << " wrote past the row";
+                << nameOf(instructions) << " format " << format.d3dFormat << " length " << length << " wrote past the row";
         }
     }
 }
@@ -270,14 +305,27 @@ TEST(PixelConversion, EveryPaletteIndexLooksUpItsEntry)
 struct PixelMemory {
     explicit PixelMemory(std::size_t bytes) : size(bytes)
     {
+#ifdef _WIN32
+        void *p = _aligned_malloc(bytes, 4096);
+#else
         void *p = nullptr;
         if (posix_memalign(&p, 4096, bytes) != 0)
+            p = nullptr;
+#endif
+        if (!p)
             std::abort();
         data = static_cast<std::uint8_t *>(p);
         for (std::size_t i = 0; i < bytes; ++i)
             data[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
-    ~PixelMemory() { std::free(data); }
+    ~PixelMemory()
+    {
+#ifdef _WIN32
+        _aligned_free(data);
+#else
+        std::free(data);
+#endif
+    }
     PixelMemory(const PixelMemory &) = delete;
     PixelMemory &operator=(const PixelMemory &) = delete;
     const void *page(std::size_t index) const { return data + index * 4096; }

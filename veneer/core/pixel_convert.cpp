@@ -27,87 +27,164 @@ inline std::uint32_t load32(const std::uint8_t *p)
 
 inline void store32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Four lookups per step: one 32-bit load of indices feeds four table reads.
+// Every 8-bit pixel is one table read. Left as the plainest loop: the compiler's own
+// unrolling of it beats hand-made four-at-a-time forms and the AVX2 gather here.
 void convertPalette8(const std::uint32_t *__restrict table, const std::uint8_t *__restrict src,
                      std::uint8_t *__restrict dst, std::size_t count)
 {
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const std::uint32_t indices = load32(src + i);
-        store32(dst + 4 * i, table[indices & 0xFF]);
-        store32(dst + 4 * i + 4, table[(indices >> 8) & 0xFF]);
-        store32(dst + 4 * i + 8, table[(indices >> 16) & 0xFF]);
-        store32(dst + 4 * i + 12, table[indices >> 24]);
-    }
-    for (; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         store32(dst + 4 * i, table[src[i]]);
 }
 
-inline std::uint32_t expand565(std::uint32_t s)
+// The 16-bit kernels work in 16-bit lanes, eight pixels to an SSE register. A channel held
+// at the top of 16 bits, multiplied by a constant and cut to the high half, comes out with
+// its top bits repeated below it: v5 x 8.25 = v5 << 3 | v5 >> 2, v6 x 4.0625 = v6 << 2 | v6 >> 4.
+inline std::uint16_t multiplyHigh(std::uint16_t a, std::uint16_t b)
 {
-    const std::uint32_t b = ((s & 0x1F) << 3) | ((s >> 2) & 7);
-    const std::uint32_t g = (((s >> 5) & 0x3F) << 2) | ((s >> 9) & 3);
-    const std::uint32_t r = ((s >> 11) << 3) | ((s >> 13) & 7);
-    return opaque | (r << 16) | (g << 8) | b;
+    return static_cast<std::uint16_t>((std::uint32_t(a) * std::uint32_t(b)) >> 16);
 }
 
-// A staging pixel that already reduces to the game's 565 value carries the GPU's
-// full-precision colour from the last read-back; widening would lose it.
-void convertR5G6B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                   std::size_t count)
+// Every intermediate stays 16 bits wide: a value the compiler may widen to 32 bits halves
+// the pixels per register and turns the high multiply back into a full one.
+inline std::uint16_t blueGreen(std::uint16_t blue, std::uint16_t green)
+{
+    return static_cast<std::uint16_t>(blue | static_cast<std::uint16_t>(green << 8));
+}
+
+inline std::uint32_t joinHalves(std::uint16_t blueGreen, std::uint16_t redAlpha)
+{
+    return std::uint32_t(blueGreen) | (std::uint32_t(redAlpha) << 16);
+}
+
+inline std::uint32_t widen565(std::uint16_t s)
+{
+    const std::uint16_t b = multiplyHigh(static_cast<std::uint16_t>(s << 11), 264);
+    const std::uint16_t g = multiplyHigh(static_cast<std::uint16_t>(s & 0x07E0u), 8320);
+    const std::uint16_t r = multiplyHigh(static_cast<std::uint16_t>(s & 0xF800u), 264);
+    return joinHalves(blueGreen(b, g), static_cast<std::uint16_t>(r | 0xFF00u));
+}
+
+inline std::uint32_t widen555(std::uint16_t s, std::uint16_t alpha)
+{
+    const std::uint16_t b = multiplyHigh(static_cast<std::uint16_t>(s << 11), 264);
+    const std::uint16_t g = multiplyHigh(static_cast<std::uint16_t>(s & 0x03E0u), 16896);
+    const std::uint16_t r = multiplyHigh(static_cast<std::uint16_t>(s & 0x7C00u), 528);
+    return joinHalves(blueGreen(b, g), static_cast<std::uint16_t>(r | alpha));
+}
+
+#define ROW_KERNEL inline __attribute__((always_inline))
+
+// A staging pixel whose top 5, 6 and 5 bits already are the game's pixel (it reduces to
+// the same 565 value) carries the GPU's full-precision colour from the last read-back, which
+// widening would lose; it only becomes opaque.
+ROW_KERNEL void rowR5G6B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                          std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t s = load16(src + 2 * i);
-        const std::uint32_t old = load32(dst + 4 * i);
-        const std::uint32_t reduced =
-            ((old >> 8) & 0xF800) | ((old >> 5) & 0x07E0) | ((old >> 3) & 0x001F);
-        store32(dst + 4 * i, reduced == s ? (old | opaque) : expand565(s));
+        const std::uint32_t widened = widen565(load16(src + 2 * i));
+        const std::uint32_t staged = load32(dst + 4 * i) | opaque;
+        store32(dst + 4 * i, ((staged ^ widened) & 0x00F8FCF8u) == 0 ? staged : widened);
     }
 }
 
-inline std::uint32_t expand555(std::uint32_t s)
-{
-    const std::uint32_t b = ((s & 0x1F) << 3) | ((s >> 2) & 7);
-    const std::uint32_t g = (((s >> 5) & 0x1F) << 3) | ((s >> 7) & 7);
-    const std::uint32_t r = (((s >> 10) & 0x1F) << 3) | ((s >> 12) & 7);
-    return (r << 16) | (g << 8) | b;
-}
-
-void convertX1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                     std::size_t count)
+ROW_KERNEL void rowX1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                            std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        store32(dst + 4 * i, opaque | expand555(load16(src + 2 * i)));
+        store32(dst + 4 * i, widen555(load16(src + 2 * i), 0xFF00));
 }
 
-void convertA1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                     std::size_t count)
+ROW_KERNEL void rowA1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                            std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t s = load16(src + 2 * i);
+        const std::uint16_t s = load16(src + 2 * i);
         // Bit 15 spread over the whole alpha byte.
-        const std::uint32_t alpha = (0u - (s >> 15)) << 24;
-        store32(dst + 4 * i, alpha | expand555(s));
+        const auto alpha = static_cast<std::uint16_t>((static_cast<std::int16_t>(s) >> 15) & 0xFF00);
+        store32(dst + 4 * i, widen555(s, alpha));
     }
 }
 
-void convertA4R4G4B4(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                     std::size_t count)
+ROW_KERNEL void rowA4R4G4B4(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                            std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t s = load16(src + 2 * i);
-        // Each nibble n becomes n x 17: spread the nibbles one per byte, then repeat them.
-        const std::uint32_t spread =
-            (s & 0xF) | ((s & 0xF0) << 4) | ((s & 0xF00) << 8) | ((s & 0xF000) << 12);
-        store32(dst + 4 * i, spread | (spread << 4));
+        const std::uint16_t s = load16(src + 2 * i);
+        // One nibble to each byte, then n x 17 for all of them at once.
+        const auto low = static_cast<std::uint16_t>(((s & 0x0Fu) | ((s & 0xF0u) << 4)) * 17u);
+        const auto high = static_cast<std::uint16_t>((((s >> 8) & 0x0Fu) | ((s >> 4) & 0x0F00u)) * 17u);
+        store32(dst + 4 * i, joinHalves(low, high));
     }
 }
 
-void convertOpaque32(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                     std::size_t count)
+ROW_KERNEL void rowOpaque32(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                            std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         store32(dst + 4 * i, load32(src + 4 * i) | opaque);
+}
+
+using RowFunction = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t);
+
+struct RowFunctions {
+    RowFunction r5g6b5, x1r5g5b5, a1r5g5b5, a4r4g4b4, opaque32;
+};
+
+// The same loops compiled once for each instruction set; the vectoriser does the rest.
+#define DEFINE_ROW_FUNCTIONS(name, attributes)                                                  \
+    attributes void name##R5G6B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)        \
+    {                                                                                          \
+        rowR5G6B5(s, d, n);                                                                    \
+    }                                                                                          \
+    attributes void name##X1R5G5B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
+    {                                                                                          \
+        rowX1R5G5B5(s, d, n);                                                                  \
+    }                                                                                          \
+    attributes void name##A1R5G5B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
+    {                                                                                          \
+        rowA1R5G5B5(s, d, n);                                                                  \
+    }                                                                                          \
+    attributes void name##A4R4G4B4(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
+    {                                                                                          \
+        rowA4R4G4B4(s, d, n);                                                                  \
+    }                                                                                          \
+    attributes void name##Opaque32(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
+    {                                                                                          \
+        rowOpaque32(s, d, n);                                                                  \
+    }                                                                                          \
+    constexpr RowFunctions name##Rows{name##R5G6B5, name##X1R5G5B5, name##A1R5G5B5,            \
+                                      name##A4R4G4B4, name##Opaque32};
+
+DEFINE_ROW_FUNCTIONS(portable, )
+#if defined(__i386__) || defined(__x86_64__)
+#define HAVE_X86_ROWS 1
+DEFINE_ROW_FUNCTIONS(sse2, __attribute__((target("sse2"))))
+DEFINE_ROW_FUNCTIONS(avx2, __attribute__((target("avx2"))))
+#endif
+
+const RowFunctions &rowFunctions(RowInstructions instructions)
+{
+    switch (instructions) {
+#ifdef HAVE_X86_ROWS
+    case RowInstructions::sse2:
+        return sse2Rows;
+    case RowInstructions::avx2:
+        return avx2Rows;
+#endif
+    default:
+        return portableRows;
+    }
+}
+
+RowInstructions bestRowInstructions()
+{
+    static const RowInstructions best = [] {
+        for (RowInstructions candidate : {RowInstructions::avx2, RowInstructions::sse2})
+            if (rowInstructionsAvailable(candidate))
+                return candidate;
+        return RowInstructions::portable;
+    }();
+    return best;
 }
 
 // 24-bit and wider pixels: only the first three bytes are read, so the last pixel never
@@ -166,9 +243,28 @@ bool multiplyChecked(std::size_t a, std::size_t b, std::size_t &product)
 
 } // namespace
 
+bool rowInstructionsAvailable(RowInstructions instructions)
+{
+    switch (instructions) {
+    case RowInstructions::portable:
+        return true;
+#ifdef HAVE_X86_ROWS
+    case RowInstructions::sse2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2");
+    case RowInstructions::avx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return false;
+    }
+}
+
 PixelConversion selectPixelConversion(const SurfacePixelFormat &format)
 {
     PixelConversion conversion{};
+    conversion.instructions = bestRowInstructions();
     conversion.bytesPerPixel = format.rgbBitCount / 8;
     setPalette(conversion, nullptr);
     const std::uint32_t bpp = conversion.bytesPerPixel;
@@ -222,19 +318,19 @@ void convertPixels(const PixelConversion &conversion, const std::uint8_t *source
     case PixelConversionKind::palette8:
         return convertPalette8(conversion.palette.data(), source, destination, count);
     case PixelConversionKind::r5g6b5:
-        return convertR5G6B5(source, destination, count);
+        return rowFunctions(conversion.instructions).r5g6b5(source, destination, count);
     case PixelConversionKind::x1r5g5b5:
-        return convertX1R5G5B5(source, destination, count);
+        return rowFunctions(conversion.instructions).x1r5g5b5(source, destination, count);
     case PixelConversionKind::a1r5g5b5:
-        return convertA1R5G5B5(source, destination, count);
+        return rowFunctions(conversion.instructions).a1r5g5b5(source, destination, count);
     case PixelConversionKind::a4r4g4b4:
-        return convertA4R4G4B4(source, destination, count);
+        return rowFunctions(conversion.instructions).a4r4g4b4(source, destination, count);
     case PixelConversionKind::copy32:
         std::memcpy(destination, source, 4 * count);
         return;
     case PixelConversionKind::opaqueRgb:
         if (conversion.bytesPerPixel == 4)
-            return convertOpaque32(source, destination, count);
+            return rowFunctions(conversion.instructions).opaque32(source, destination, count);
         return convertOpaqueRgb(source, destination, count, conversion.bytesPerPixel);
     case PixelConversionKind::masked:
         return convertMasked(conversion, source, destination, count);

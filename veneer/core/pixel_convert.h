@@ -58,8 +58,14 @@ struct MaskedChannel {
     std::uint8_t bits;   // from the lowest to the highest bit of the mask
 };
 
+// The instruction sets the 16- and 32-bit row loops are built for. The best one the processor
+// offers is taken; the others stay reachable so that each can be tested.
+enum class RowInstructions : std::uint8_t { portable, sse2, avx2 };
+bool rowInstructionsAvailable(RowInstructions instructions);
+
 struct PixelConversion {
     PixelConversionKind kind;
+    RowInstructions instructions;
     std::uint32_t bytesPerPixel;
     // palette8: the A8R8G8B8 value of every index.
     std::array<std::uint32_t, 256> palette;
