@@ -1,24 +1,445 @@
 // Cooperative level, display mode and the Direct3D 9 device lifecycle.
+#include <algorithm>
+
+#include "common/api_lock.h"
+#include "directdraw/device_lifecycle.h"
 #include "directdraw/directdraw.h"
+#include "directdraw/presentation.h"
+#include "directdraw/process_state.h"
+#include "directdraw/surface.h"
+#include "directdraw/settings.h"
+#include "directdraw/window_hooks.h"
+#include "directdraw/window_proc.h"
+
+namespace {
+
+// Whether the current device was made for a windowed cooperative level: SetDisplayMode's
+// fast path is only taken when nothing that device creation reads has changed.
+LONG deviceMadeForWindowedLevel = -1;
+
+enum class DisplayModeForm { directDraw1, directDraw2 };
+
+d9::D3DDEVTYPE chooseDeviceType()
+{
+    // A d3dref9.dll beside the game's executable asks for the reference rasteriser.
+    char path[MAX_PATH + 16] = "";
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        useReferenceDevice = 0;
+        return d9::D3DDEVTYPE_HAL;
+    }
+    char *lastSeparator = strrchr(path, '\\');
+    char *end = lastSeparator ? lastSeparator + 1 : path;
+    strcpy(end, "d3dref9.dll");
+    HMODULE probe = LoadLibraryA(path);
+    if (probe) {
+        FreeLibrary(probe);
+        useReferenceDevice = 1;
+        return d9::D3DDEVTYPE_REF;
+    }
+    useReferenceDevice = 0;
+    return d9::D3DDEVTYPE_HAL;
+}
+
+void readCapabilities(d9::D3DDEVTYPE type)
+{
+    d9::D3DCAPS9 caps = {};
+    if (FAILED(direct3D9->GetDeviceCaps(0, type, &caps))) {
+        clipTransformedVertices = 0;
+        return;
+    }
+    if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
+        pixelShader20Available = 1;
+    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) ? 1 : 0;
+
+    depthTextureFormat = 0;
+    const DWORD depthFormats[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
+                                  MAKEFOURCC('I', 'N', 'T', 'Z')};
+    for (LONG i = 0; i < 3; ++i) {
+        if (direct3D9->CheckDeviceFormat(0, type, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                         d9::D3DRTYPE_TEXTURE,
+                                         static_cast<d9::D3DFORMAT>(depthFormats[i])) == D3D_OK)
+            depthTextureFormat = i + 1;
+    }
+}
+
+bool windowedPresentation()
+{
+    return settings.presentationSetting == PresentationSetting::windowed ||
+           (settings.presentationSetting == PresentationSetting::application && cooperativeWindowed);
+}
+
+void fillPresentParameters()
+{
+    d9::D3DPRESENT_PARAMETERS &p = presentParameters;
+    p = {};
+    p.BackBufferWidth = settings.displayWidth;
+    p.BackBufferHeight = settings.displayHeight;
+    p.BackBufferFormat = d9::D3DFMT_A8R8G8B8;
+    p.BackBufferCount = 1;
+    switch (settings.antialiasingSetting) {
+    case AntialiasingSetting::msaa2x: p.MultiSampleType = d9::D3DMULTISAMPLE_2_SAMPLES; break;
+    case AntialiasingSetting::msaa4x: p.MultiSampleType = d9::D3DMULTISAMPLE_4_SAMPLES; break;
+    case AntialiasingSetting::msaa8x: p.MultiSampleType = d9::D3DMULTISAMPLE_8_SAMPLES; break;
+    default: p.MultiSampleType = d9::D3DMULTISAMPLE_NONE; break;
+    }
+    p.MultiSampleQuality = 0;
+    p.SwapEffect = d9::D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = nullptr;
+    p.Windowed = windowedPresentation() ? TRUE : FALSE;
+    p.EnableAutoDepthStencil = FALSE;
+    p.AutoDepthStencilFormat = d9::D3DFMT_D16;
+    p.Flags = 0;
+    p.FullScreen_RefreshRateInHz = p.Windowed ? 0 : settings.displayRefreshRate;
+    p.PresentationInterval = (p.Windowed || settings.vsyncSetting == VsyncSetting::disabled)
+                                 ? D3DPRESENT_INTERVAL_IMMEDIATE
+                                 : D3DPRESENT_INTERVAL_ONE;
+}
+
+// One CreateDevice try after the first: the settings of the fallback attempt, the back buffer
+// and the window resized to the new display mode.
+void prepareFallback(DWORD attempt)
+{
+    loadSettings(attempt);
+    presentParameters.BackBufferWidth = settings.displayWidth;
+    presentParameters.BackBufferHeight = settings.displayHeight;
+    if (!presentParameters.Windowed)
+        presentParameters.FullScreen_RefreshRateInHz = settings.displayRefreshRate;
+    SetWindowPos(gameWindow, HWND_NOTOPMOST, 0, 0, settings.displayWidth, settings.displayHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+}
+
+HRESULT tryCreateDevice(d9::D3DDEVTYPE type)
+{
+    d9::IDirect3DDevice9 *device = nullptr;
+    HRESULT result = direct3D9->CreateDevice(0, type, gameWindow,
+                                             D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
+                                             &presentParameters, &device);
+    direct3DDevice9 = SUCCEEDED(result) ? device : nullptr;
+    return result;
+}
+
+// The creation ladder: the first try with the chosen display mode, then refresh 0, then the
+// doubled display, then the desktop. D3DERR_NOTAVAILABLE (a mode the adapter lacks) counts
+// as a refused call, like D3DERR_INVALIDCALL.
+bool createDeviceWithFallbacks(d9::D3DDEVTYPE type)
+{
+    auto refused = [](HRESULT r) { return r == D3DERR_INVALIDCALL || r == D3DERR_NOTAVAILABLE; };
+    HRESULT result = tryCreateDevice(type); // A
+    if (SUCCEEDED(result))
+        return true;
+    if (refused(result)) {
+        prepareFallback(settingsAttemptDefaultRefresh); // B
+        result = tryCreateDevice(type);
+        if (SUCCEEDED(result))
+            return true;
+        if (refused(result)) {
+            prepareFallback(settingsAttemptDoubledDisplay); // C
+            result = tryCreateDevice(type);
+            if (SUCCEEDED(result))
+                return true;
+            if (!refused(result) && result != D3DERR_DEVICELOST)
+                return false;
+        } else if (result != D3DERR_DEVICELOST) {
+            return false;
+        }
+    } else if (result != D3DERR_DEVICELOST) {
+        return false;
+    }
+    prepareFallback(settingsAttemptDesktop); // D
+    return SUCCEEDED(tryCreateDevice(type));
+}
+
+void createWhiteTexture()
+{
+    d9::IDirect3DTexture9 *texture = nullptr;
+    if (FAILED(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
+                                     d9::D3DPOOL_MANAGED, &texture)) || !texture)
+        return;
+    d9::D3DLOCKED_RECT locked;
+    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_NOSYSLOCK))) {
+        *static_cast<DWORD *>(locked.pBits) = 0xFFFFFFFF;
+        texture->UnlockRect(0);
+    }
+    whiteTexture = texture;
+    for (DWORD stage = 0; stage < 8; ++stage)
+        direct3DDevice9->SetTexture(stage, whiteTexture);
+}
+
+void startPresentationTimer()
+{
+    stopPresentationTimer();
+    UINT period = settings.appRefreshRate ? 1000 / settings.appRefreshRate : 16;
+    if (period == 0)
+        period = 1; // refresh rates above 1000 Hz: a zero delay would make timeSetEvent fail
+    timeBeginPeriod(1);
+    presentTimerId = timeSetEvent(period, 1, presentTimerProc, 0, TIME_PERIODIC);
+    if (!presentTimerId)
+        timeEndPeriod(1);
+}
+
+void placeWindow()
+{
+    const bool windowed = settings.presentationSetting == PresentationSetting::windowed;
+    DWORD style = windowed ? (WS_VISIBLE | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
+    RECT rect = {0, 0, static_cast<LONG>(settings.displayWidth), static_cast<LONG>(settings.displayHeight)};
+    AdjustWindowRect(&rect, style, GetMenu(gameWindow) != nullptr);
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    LONG x = 0, y = 0;
+    if (windowed) {
+        if (settings.displayWidth < settings.desktopWidth && settings.displayHeight < settings.desktopHeight) {
+            x = (work.right - (rect.right - rect.left)) / 2;
+            y = (work.bottom - (rect.bottom - rect.top)) / 2;
+        } else {
+            style = WS_POPUP;
+            rect.left = rect.top = 0;
+            rect.right = static_cast<LONG>(std::min(settings.displayWidth, settings.desktopWidth));
+            rect.bottom = static_cast<LONG>(std::min(settings.displayHeight, settings.desktopHeight));
+            x = settings.displayWidth < settings.desktopWidth ? (settings.desktopWidth - settings.displayWidth) / 2 : 0;
+            y = settings.displayHeight < settings.desktopHeight ? (settings.desktopHeight - settings.displayHeight) / 2 : 0;
+        }
+    }
+    if (settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight &&
+        settings.presentationSetting == PresentationSetting::application)
+        return;
+    SetWindowLongA(gameWindow, GWL_STYLE, style);
+    SetWindowPos(gameWindow, HWND_NOTOPMOST, x, y, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+}
+
+void clipCursorToApplicationScreen()
+{
+    POINT topLeft = {0, 0};
+    POINT bottomRight = {static_cast<LONG>(settings.appWidth), static_cast<LONG>(settings.appHeight)};
+    ClientToScreen(gameWindow, &topLeft);
+    ClientToScreen(gameWindow, &bottomRight);
+    RECT clip = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    ClipCursor(&clip);
+}
+
+void captureDesktopGammaRamp()
+{
+    HDC screen = GetDC(nullptr);
+    BOOL read = screen && GetDeviceGammaRamp(screen, &desktopGammaRamp);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (read)
+        return;
+    d9::D3DGAMMARAMP ramp = {};
+    direct3DDevice9->GetGammaRamp(0, &ramp);
+    bool allZero = true;
+    for (int i = 0; i < 256; ++i) {
+        desktopGammaRamp.red[i] = static_cast<WORD>((ramp.red[i] >> 8) | (ramp.red[i] << 8));
+        desktopGammaRamp.green[i] = static_cast<WORD>((ramp.green[i] >> 8) | (ramp.green[i] << 8));
+        desktopGammaRamp.blue[i] = static_cast<WORD>((ramp.blue[i] >> 8) | (ramp.blue[i] << 8));
+        allZero = allZero && !ramp.red[i] && !ramp.green[i] && !ramp.blue[i];
+    }
+    if (allZero) {
+        // Neither the screen nor the device could tell: take the identity.
+        for (int i = 0; i < 256; ++i)
+            desktopGammaRamp.red[i] = desktopGammaRamp.green[i] = desktopGammaRamp.blue[i] =
+                static_cast<WORD>(i * 257);
+    }
+}
+
+void createDepthReadbackSurfaces(DWORD width, DWORD height)
+{
+    if (width / 2 == 0 || height / 2 == 0)
+        return;
+    direct3DDevice9->CreateOffscreenPlainSurface(width / 2, height / 2, d9::D3DFMT_R32F,
+                                                 d9::D3DPOOL_SYSTEMMEM, &depthReadbackCopy, nullptr);
+    direct3DDevice9->CreateRenderTarget(width / 2, height / 2, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE,
+                                        0, FALSE, &depthReadbackTarget, nullptr);
+}
+
+void loadPresentationEffect()
+{
+    d9::ID3DXEffect *effect = nullptr;
+    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1),
+                                                   nullptr, nullptr, 0, nullptr, &effect, nullptr)))
+        presentEffect = effect;
+}
+
+// Everything that hangs on the device, the device and IDirect3D9, gone. Under apiLock.
+void tearDownDevice(bool removeHook)
+{
+    stopPresentationTimer();
+    if (removeHook)
+        removeActivateHook();
+    sendToEverySurface(ReleaseResourcesIID);
+    emptyShaderCaches();
+    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceLost, 0);
+    releaseDeviceObjects();
+    deviceMadeForWindowedLevel = -1;
+}
+
+HRESULT setDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD width, DWORD height,
+                       DWORD bitsPerPixel, DWORD refreshRate)
+{
+    enterApiLock("");
+    const bool sameMode = settings.appWidth == width && settings.appHeight == height &&
+                          (form == DisplayModeForm::directDraw1 || settings.appRefreshRate == refreshRate);
+    if (sameMode && direct3DDevice9 && deviceMadeForWindowedLevel == cooperativeWindowed) {
+        settings.appBitsPerPixel = bitsPerPixel;
+        if (SUCCEEDED(direct3DDevice9->TestCooperativeLevel())) {
+            leaveApiLock();
+            return DD_OK;
+        }
+    }
+    if (!IsWindow(gameWindow))
+        gameWindow = GetActiveWindow();
+    if (IsWindow(gameWindow))
+        installGameWindowProc();
+    if (offGameWindowThread()) {
+        // The window thread applies the recorded application mode: record the request.
+        settings.appWidth = width;
+        settings.appHeight = height;
+        settings.appBitsPerPixel = bitsPerPixel;
+        settings.appRefreshRate = form == DisplayModeForm::directDraw2 ? refreshRate : 60;
+        leaveApiLock();
+        return handOverToWindowThread(object, handOverSetDisplayMode, 1000);
+    }
+
+    tearDownDevice(form == DisplayModeForm::directDraw1);
+
+    direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
+    if (!direct3D9) {
+        leaveApiLock();
+        return DDERR_UNSUPPORTEDMODE;
+    }
+    d9::D3DDEVTYPE type = chooseDeviceType();
+    readCapabilities(type);
+
+    settings.appWidth = width;
+    settings.appHeight = height;
+    settings.appBitsPerPixel = bitsPerPixel;
+    settings.appRefreshRate = form == DisplayModeForm::directDraw2 ? refreshRate : 60;
+    loadSettings(settingsAttemptFirst);
+    fillPresentParameters();
+    if (!createDeviceWithFallbacks(type)) {
+        leaveApiLock();
+        return DDERR_UNSUPPORTEDMODE;
+    }
+    deviceOwner = object;
+    deviceMadeForWindowedLevel = cooperativeWindowed;
+    if (form == DisplayModeForm::directDraw1 && !clipTransformedVertices)
+        direct3DDevice9->SetSoftwareVertexProcessing(TRUE);
+    startPresentationTimer();
+    if (form == DisplayModeForm::directDraw1) {
+        removeActivateHook();
+        activateHook = SetWindowsHookExA(WH_CALLWNDPROCRET, activateHookProc, nullptr, GetCurrentThreadId());
+    }
+    createDepthReadbackSurfaces(width, height);
+    createWhiteTexture();
+    if (pixelShader20Available) {
+        fillPresentationCacheEntries();
+        loadPresentationEffect();
+    }
+    // Only the back buffer exists: the device has no depth buffer to clear.
+    direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    sendToEverySurface(RecreateResourcesIID);
+    placeWindow();
+    SetForegroundWindow(gameWindow);
+    if (settings.presentationSetting == PresentationSetting::windowed)
+        EnableMenuItem(GetSystemMenu(gameWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+    clipCursorToApplicationScreen();
+    replayDeviceState(object);
+    captureDesktopGammaRamp();
+    leaveApiLock();
+    applyGammaSetting(object);
+    return DD_OK;
+}
+
+} // namespace
+
+void stopPresentationTimer()
+{
+    if (!presentTimerId)
+        return;
+    timeKillEvent(presentTimerId);
+    timeEndPeriod(1);
+    presentTimerId = 0;
+}
+
+void removeActivateHook()
+{
+    if (!activateHook)
+        return;
+    UnhookWindowsHookEx(activateHook);
+    activateHook = nullptr;
+}
+
+void releaseDeviceObjects()
+{
+    auto release = [](auto *&object) {
+        if (object)
+            object->Release();
+        object = nullptr;
+    };
+    release(presentEffect);
+    release(depthReadbackCopy);
+    release(depthReadbackTarget);
+    release(whiteTexture);
+    release(direct3DDevice9);
+    release(direct3D9);
+}
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::SetCooperativeLevel(HWND window, DWORD flags)
+{
+    if (flags == 0)
+        return E_INVALIDARG;
+    enterApiLock("");
+    if (IsWindow(gameWindow) && windowSubclassed) {
+        windowSubclassed = 0;
+        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+    }
+    gameWindow = IsWindow(window) ? window : GetActiveWindow();
+    cooperativeWindowed = (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) ? 0 : 1;
+    if (flags != cooperativeLevelFlags && IsWindow(gameWindow)) {
+        if (cooperativeLevelFlags != 0 && (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE))) {
+            DEVMODEA mode = {};
+            mode.dmSize = sizeof(mode);
+            if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) &&
+                mode.dmPelsWidth == settings.desktopWidth && mode.dmPelsHeight == settings.desktopHeight) {
+                DWORD width = settings.desktopWidth, height = settings.desktopHeight;
+                DWORD bits = settings.appBitsPerPixel, refresh = settings.appRefreshRate;
+                leaveApiLock();
+                static_cast<IDirectDraw2 *>(this)->SetDisplayMode(width, height, bits, refresh, 0);
+                enterApiLock("");
+            }
+        }
+        cooperativeLevelFlags = flags;
+    }
+    leaveApiLock();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel)
+{
+    return setDisplayMode(this, DisplayModeForm::directDraw1, width, height, bitsPerPixel, 0);
+}
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                           DWORD refreshRate, DWORD)
+{
+    return setDisplayMode(this, DisplayModeForm::directDraw2, width, height, bitsPerPixel, refreshRate);
+}
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreDisplayMode()
 {
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetCooperativeLevel(HWND hWnd, DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags)
-{
-    return E_NOTIMPL;
+    enterApiLock("");
+    if (offGameWindowThread()) {
+        leaveApiLock();
+        return handOverToWindowThread(this, handOverRestoreDisplayMode, 10000);
+    }
+    tearDownDevice(true);
+    removeGameWindowProc();
+    ClipCursor(nullptr);
+    cooperativeLevelFlags = 0;
+    leaveApiLock();
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()

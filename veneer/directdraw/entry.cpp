@@ -8,6 +8,8 @@
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/window_hooks.h"
+#include "directdraw/window_proc.h"
+#include "directdraw/device_lifecycle.h"
 
 namespace {
 
@@ -102,18 +104,28 @@ wchar_t primaryDriverNameW[] = L"display";
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         dllInstance = instance;
         InitializeCriticalSection(&apiLock);
+        initialiseHandOver();
         modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         takeDesktopModeAtLoad();
         patchImports(1); // SetWindowLongA of the game's executable
         patchImports(3); // SetFocus of kestrel
         patchImports(5); // SetCursorPos of the game's executable
     } else if (reason == DLL_PROCESS_DETACH) {
+        if (!reserved) {
+            // FreeLibrary while the game goes on: nothing of ours may be called after this,
+            // so the timer, the hook and the window procedure go first. The loader lock is
+            // held: no waiting for apiLock here.
+            stopPresentationTimer();
+            removeActivateHook();
+            removeGameWindowProc();
+        }
         DeleteCriticalSection(&apiLock);
+        deleteHandOver();
         if (modeChangeEvent)
             CloseHandle(modeChangeEvent);
         modeChangeEvent = nullptr;

@@ -1,0 +1,103 @@
+#include "directdraw/device_lifecycle.h"
+
+#include "common/api_lock.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_state.h"
+#include "direct3d/draw_batch.h"
+#include "direct3d/pixel_shader.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+#include "directdraw/surface.h"
+
+void sendToEverySurface(REFIID iid)
+{
+    for (LONG slot = 0; slot < surfaceCount; ++slot) {
+        SurfaceObject *surface = SurfaceTable[slot];
+        if (surface)
+            surface->QueryInterface(iid, reinterpret_cast<void **>(1));
+    }
+}
+
+void emptyShaderCaches()
+{
+    for (VertexDeclCacheEntry &entry : vertexDeclCache) {
+        if (entry.declaration)
+            entry.declaration->Release();
+        entry = {};
+    }
+    vertexDeclCacheNext = 0;
+    currentVertexDeclIndex = 0;
+    for (PixelShaderCacheEntry &entry : pixelShaderCache) {
+        if (entry.shader)
+            entry.shader->Release();
+        entry = {};
+    }
+    pixelShaderCacheNext = 0;
+    currentPixelShaderIndex = 0;
+}
+
+void fillPresentationCacheEntries()
+{
+    // The presentation quad: XYZRHW, diffuse, specular, one texture coordinate pair.
+    const d9::D3DVERTEXELEMENT9 quadElements[] = {
+        {0, 0, d9::D3DDECLTYPE_FLOAT4, d9::D3DDECLMETHOD_DEFAULT, d9::D3DDECLUSAGE_POSITIONT, 0},
+        {0, 16, d9::D3DDECLTYPE_D3DCOLOR, d9::D3DDECLMETHOD_DEFAULT, d9::D3DDECLUSAGE_COLOR, 0},
+        {0, 20, d9::D3DDECLTYPE_D3DCOLOR, d9::D3DDECLMETHOD_DEFAULT, d9::D3DDECLUSAGE_COLOR, 1},
+        {0, 24, d9::D3DDECLTYPE_FLOAT2, d9::D3DDECLMETHOD_DEFAULT, d9::D3DDECLUSAGE_TEXCOORD, 0},
+        {0xFF, 0, d9::D3DDECLTYPE_UNUSED, 0, 0, 0},
+    };
+    d9::IDirect3DVertexDeclaration9 *declaration = nullptr;
+    if (SUCCEEDED(direct3DDevice9->CreateVertexDeclaration(quadElements, &declaration)) && declaration) {
+        vertexDeclCache[0].fvf = 0;
+        vertexDeclCache[0].declaration = declaration;
+        direct3DDevice9->SetVertexDeclaration(declaration);
+    }
+    vertexDeclCacheNext = firstGeneratedVertexDecl;
+    currentVertexDeclIndex = 0;
+
+    if (pixelShaderCache[0].shader)
+        pixelShaderCache[0].shader->Release();
+    pixelShaderCache[0] = {};
+    pixelShaderCache[0].shader =
+        assemblePixelShader("ps_2_0\ndcl_2d s0\ndcl t0.xy\ntexld r0, t0, s0\nmov oC0, r0");
+    pixelShaderCacheNext = firstGeneratedPixelShader;
+    currentPixelShaderIndex = 0;
+}
+
+void replayDeviceState(DirectDrawObject *owner)
+{
+    const LONG wasInitialised = shadowInitialised;
+    Direct3DDevice7Object *device =
+        Direct3DDevice7Object::create(static_cast<IDirect3D7 *>(owner->directDraw7Proxy), nullptr);
+    if (device) {
+        leaveApiLock();
+        device->Release();
+        enterApiLock("");
+    }
+    shadowInitialised = wasInitialised;
+}
+
+void applyGammaSetting(DirectDrawObject *owner)
+{
+    enterApiLock("");
+    DDSURFACEDESC2 descriptor = {};
+    descriptor.dwSize = sizeof(descriptor);
+    SurfaceObject *surface = nullptr;
+    HRESULT created = SurfaceObject::create(owner, nullptr, descriptor, settings.appWidth, settings.appHeight,
+                                            settings.appBitsPerPixel, &surface);
+    leaveApiLock();
+    if (FAILED(created) || !surface)
+        return;
+    IDirectDrawGammaControl *gamma = nullptr;
+    if (SUCCEEDED(surface->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void **>(&gamma))) &&
+        gamma) {
+        // A new surface's own ramp is the identity.
+        DDGAMMARAMP identity;
+        for (int i = 0; i < 256; ++i)
+            identity.red[i] = identity.green[i] = identity.blue[i] = static_cast<WORD>(i * 257);
+        gamma->SetGammaRamp(0, &identity);
+        gamma->Release();
+    }
+    static_cast<IDirectDrawSurface *>(surface)->Release();
+}

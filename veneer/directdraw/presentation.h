@@ -1,0 +1,15 @@
+#pragma once
+#include "common/platform.h"
+
+// Draws a surface's presentation texture onto the back buffer through the presentation
+// effect, scaled and placed as the settings say, and puts back the device state it changed
+// (the game's viewport included). Under apiLock, with the device and the effect present,
+// after a flushBatch.
+void drawPresentation(d9::IDirect3DTexture9 *texture);
+
+// Presents the back buffer, ending and beginning the game's scene around it.
+void presentFrame();
+
+// The presentation timer's callback: shows the primary surface when Unlock raised
+// presentPending.
+void CALLBACK presentTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);

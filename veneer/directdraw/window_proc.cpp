@@ -1,0 +1,135 @@
+#include "directdraw/window_proc.h"
+
+#include "common/api_lock.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+
+namespace {
+
+// The hand-over in progress: the window procedure obeys message 0x500 only for it, so that
+// a stray message (from the game, or one that arrives after its sender gave up waiting)
+// changes nothing.
+struct HandOver {
+    DirectDrawObject *object = nullptr;
+    WPARAM operation = 0;
+    HRESULT result = DD_OK;
+};
+HandOver handOver;
+// One hand-over at a time: each sender waits for its own operation.
+CRITICAL_SECTION handOverSerialiser;
+
+void clipCursorToGameScreen(HWND window)
+{
+    if (GetForegroundWindow() != window) {
+        ClipCursor(nullptr);
+        return;
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    POINT topLeft = {client.left, client.top};
+    POINT bottomRight = {client.right, client.bottom};
+    ClientToScreen(window, &topLeft);
+    ClientToScreen(window, &bottomRight);
+    RECT clip = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    if (topLeft.x == 0 && topLeft.y == 0)
+        clip = {0, 0, static_cast<LONG>(settings.appWidth), static_cast<LONG>(settings.appHeight)};
+    ClipCursor(&clip);
+}
+
+} // namespace
+
+void initialiseHandOver()
+{
+    InitializeCriticalSection(&handOverSerialiser);
+}
+
+void deleteHandOver()
+{
+    DeleteCriticalSection(&handOverSerialiser);
+}
+
+void removeGameWindowProc()
+{
+    if (windowSubclassed &&
+        GetWindowLongA(gameWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
+        windowSubclassed = 0;
+        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+    }
+}
+
+bool offGameWindowThread()
+{
+    return IsWindow(gameWindow) && GetWindowThreadProcessId(gameWindow, nullptr) != GetCurrentThreadId();
+}
+
+void installGameWindowProc()
+{
+    if (windowSubclassed)
+        return;
+    windowSubclassed = 1;
+    originalWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(&gameWindowProc)));
+}
+
+HRESULT handOverToWindowThread(DirectDrawObject *object, HandOverOperation operation, DWORD timeoutMs)
+{
+    EnterCriticalSection(&handOverSerialiser);
+    enterApiLock("");
+    installGameWindowProc();
+    HWND window = gameWindow;
+    handOver.object = object;
+    handOver.operation = operation;
+    handOver.result = DD_OK;
+    leaveApiLock();
+
+    ResetEvent(modeChangeEvent);
+    // SendMessageTimeout rather than SendMessage: a window thread that no longer pumps
+    // messages must not hang the caller for ever.
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(window, handOverMessage, operation, reinterpret_cast<LPARAM>(object),
+                        SMTO_NORMAL, timeoutMs, &ignored);
+    WaitForSingleObject(modeChangeEvent, timeoutMs);
+
+    enterApiLock("");
+    HRESULT result = handOver.result;
+    handOver = HandOver();
+    leaveApiLock();
+    LeaveCriticalSection(&handOverSerialiser);
+    return result;
+}
+
+LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ACTIVATE || message == WM_MOVE)
+        clipCursorToGameScreen(window);
+
+    const bool onWindowThread = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+    const bool handOverOperation = message == handOverMessage && onWindowThread &&
+                                   wParam >= handOverSetDisplayMode && wParam <= handOverRestoreAllSurfaces;
+    if (handOverOperation && lParam) {
+        enterApiLock("");
+        DirectDrawObject *object = reinterpret_cast<DirectDrawObject *>(lParam);
+        const bool expected = handOver.object == object && handOver.operation == wParam;
+        leaveApiLock();
+        if (expected) {
+            HRESULT result = DD_OK;
+            if (wParam == handOverSetDisplayMode)
+                result = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
+                    settings.appWidth, settings.appHeight, settings.appBitsPerPixel, settings.appRefreshRate, 0);
+            else if (wParam == handOverRestoreDisplayMode)
+                result = static_cast<IDirectDraw *>(object)->RestoreDisplayMode();
+            else
+                result = static_cast<IDirectDraw4 *>(object)->RestoreAllSurfaces();
+            enterApiLock("");
+            if (handOver.object == object)
+                handOver.result = result;
+            leaveApiLock();
+        }
+    }
+
+    LRESULT result = CallWindowProcA(originalWindowProc, window, message, wParam, lParam);
+    if (handOverOperation)
+        SetEvent(modeChangeEvent);
+    return result;
+}
