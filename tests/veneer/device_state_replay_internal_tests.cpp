@@ -7,6 +7,7 @@
 
 #include "device_state_test_device.h"
 #include "direct3d/device7.h"
+#include "directdraw/settings.h"
 
 namespace {
 
@@ -308,6 +309,31 @@ TEST_F(DeviceStateTest, TextureStageStatesReachSamplersAndStageStates)
     EXPECT_EQ(device->GetTextureStageState(8, D3DTSS_COLOROP, &value), E_INVALIDARG);
     EXPECT_EQ(device->GetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(25), &value), E_INVALIDARG);
     EXPECT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, nullptr), E_INVALIDARG);
+}
+
+TEST_F(DeviceStateTest, TheAnisotropicAndAntialiasingChoicesOfTheSettings)
+{
+    const Settings saved = settings;
+    settings.anisotropicSetting = AnisotropicSetting::enabled;
+    settings.antialiasingSetting = AntialiasingSetting::msaa4x;
+    Direct3DDevice7Object *device = newDevice();
+    EXPECT_EQ(direct3D9State(d9::D3DRS_MULTISAMPLEANTIALIAS), 1u);
+
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR), DD_OK);
+    EXPECT_EQ(samplerState(0, d9::D3DSAMP_MINFILTER), DWORD(d9::D3DTEXF_ANISOTROPIC));
+    EXPECT_EQ(samplerState(0, d9::D3DSAMP_MAXANISOTROPY), 16u);
+    EXPECT_EQ(stageShadowed(device, 0, D3DTSS_MINFILTER), DWORD(D3DTFN_LINEAR));
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR), DD_OK);
+    EXPECT_EQ(samplerState(0, d9::D3DSAMP_MAGFILTER), DWORD(d9::D3DTEXF_LINEAR));
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_MAXANISOTROPY, 4), DD_OK);
+    EXPECT_EQ(samplerState(1, d9::D3DSAMP_MAXANISOTROPY), 16u);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_POINT), DD_OK);
+    EXPECT_EQ(samplerState(1, d9::D3DSAMP_MINFILTER), DWORD(d9::D3DTEXF_POINT));
+
+    settings.anisotropicSetting = AnisotropicSetting::application;
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_MAXANISOTROPY, 5), DD_OK);
+    EXPECT_EQ(samplerState(1, d9::D3DSAMP_MAXANISOTROPY), 5u);
+    settings = saved;
 }
 
 TEST_F(DeviceStateTest, SetTextureBindsTheWhiteTextureForNone)

@@ -42,47 +42,14 @@ void writeShadowDefaultsOnce()
     shadowInitialised = 1;
 }
 
-namespace {
-
-// The two choices of the settings file, read once the settings record carries them; until
-// then both count as the "application" choice (0).
-template <typename Record>
-auto anisotropicOf(const Record &record, int) -> decltype(DWORD(record.anisotropicSetting))
-{
-    return DWORD(record.anisotropicSetting);
-}
-
-template <typename Record>
-DWORD anisotropicOf(const Record &, long)
-{
-    return 0;
-}
-
-template <typename Record>
-auto antialiasingOf(const Record &record, int) -> decltype(DWORD(record.antialiasingSetting))
-{
-    return DWORD(record.antialiasingSetting);
-}
-
-template <typename Record>
-DWORD antialiasingOf(const Record &, long)
-{
-    return 0;
-}
-
-constexpr DWORD anisotropicEnabled = 1;
-constexpr DWORD antialiasingMsaa2x = 1;
-constexpr DWORD antialiasingMsaa8x = 3;
-
-} // namespace
-
 bool anisotropicFilteringForced()
 {
-    return anisotropicOf(settings, 0) == anisotropicEnabled;
+    return settings.anisotropicSetting == AnisotropicSetting::enabled;
 }
 
 bool multisampleAntialiasingChosen()
 {
-    const DWORD choice = antialiasingOf(settings, 0);
-    return choice >= antialiasingMsaa2x && choice <= antialiasingMsaa8x;
+    return settings.antialiasingSetting == AntialiasingSetting::msaa2x ||
+           settings.antialiasingSetting == AntialiasingSetting::msaa4x ||
+           settings.antialiasingSetting == AntialiasingSetting::msaa8x;
 }
