@@ -63,12 +63,15 @@ void Memcpy(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * stagingBytes);
 }
 
-void ConvertRows(benchmark::State &state, SurfacePixelFormat format)
+// instructions: the processor's best when none is named.
+void ConvertRows(benchmark::State &state, SurfacePixelFormat format, int instructions)
 {
     const std::size_t bpp = format.rgbBitCount / 8;
     AlignedBuffer source(framePixels * bpp);
     AlignedBuffer staging(stagingBytes);
-    const PixelConversion conversion = conversionFor(format);
+    PixelConversion conversion = conversionFor(format);
+    if (instructions >= 0)
+        conversion.instructions = static_cast<RowInstructions>(instructions);
     for (auto _ : state) {
         for (std::uint32_t row = 0; row < frameHeight; ++row)
             convertPixels(conversion, source.data + row * frameWidth * bpp,
@@ -113,12 +116,18 @@ const Goal goals[] = {
     {"X1R5G5B5", "Memcpy", 0.60},      {"A4R4G4B4", "Memcpy", 0.60},
     {"A8R8G8B8", "Memcpy", 0.90},      {"Rgb32NoAlpha", "Memcpy", 0.90},
     {"X4R4G4B4ByMasks", "Memcpy", 0.0}, {"UnlockNoPageChanged", "UnlockEveryPageChanged", 0.0},
+    {"R5G6B5.sse2", "Memcpy", 0.0},    {"X1R5G5B5.sse2", "Memcpy", 0.0},
+    {"A4R4G4B4.sse2", "Memcpy", 0.0},  {"Rgb32NoAlpha.sse2", "Memcpy", 0.0},
+    {"R5G6B5.portable", "Memcpy", 0.0}, {"X1R5G5B5.portable", "Memcpy", 0.0},
+    {"A4R4G4B4.portable", "Memcpy", 0.0}, {"Rgb32NoAlpha.portable", "Memcpy", 0.0},
 };
 
 // Prints the usual table, then each case's share of its baseline from the fastest run of
 // each name.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    explicit SummaryReporter(const char *best) : instructionsName(best) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -137,7 +146,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-22s %12s %10s %8s\n", "case", "time/frame", "share", "goal");
+        std::printf("\n%-24s %12s %10s %8s\n", "case", "time/frame", "share", "goal");
         for (const Goal &goal : goals) {
             const auto own = fastest.find(goal.name);
             const auto base = fastest.find(goal.baseline);
@@ -153,17 +162,19 @@ public:
             else if (costShare)
                 std::snprintf(goalText, sizeof goalText, "< 1 %%");
             const bool met = goal.share > 0.0 ? share >= goal.share : (!costShare || share < 0.01);
-            std::printf("%-22s %9.1f us %8.2f %% %8s %s\n", goal.name, own->second * 1e6,
+            std::printf("%-24s %9.1f us %8.2f %% %8s %s\n", goal.name, own->second * 1e6,
                         share * 100.0, goalText,
                         goal.share > 0.0 || costShare ? (met ? "met" : "MISSED") : "");
         }
-        std::printf("(share: throughput against %s over the same %zu output bytes; for the "
+        std::printf("(share: throughput against Memcpy over the same %zu output bytes; for the "
                     "Unlock pair, the cost of an Unlock without changes against a fully "
-                    "changed frame)\n",
-                    "Memcpy", stagingBytes);
+                    "changed frame. Unsuffixed cases use the processor's best row loops (%s); "
+                    ".sse2 and .portable are the builds older processors get.)\n",
+                    stagingBytes, instructionsName);
     }
 
 private:
+    const char *instructionsName;
     std::map<std::string, double> fastest;
 };
 
@@ -182,7 +193,26 @@ int main(int argc, char **argv)
         {"X4R4G4B4ByMasks", formatX4R4G4B4},
     };
     for (const auto &f : formats)
-        benchmark::RegisterBenchmark(f.name, ConvertRows, f.format)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(f.name, ConvertRows, f.format, -1)
+            ->Unit(benchmark::kMicrosecond);
+    // The same loops as built for older processors (SSE2 only) and for none at all.
+    const struct {
+        const char *suffix;
+        RowInstructions instructions;
+    } others[] = {{".sse2", RowInstructions::sse2}, {".portable", RowInstructions::portable}};
+    for (const auto &other : others) {
+        if (!rowInstructionsAvailable(other.instructions) ||
+            other.instructions == selectPixelConversion(formatR5G6B5).instructions)
+            continue;
+        for (const auto &f : formats) {
+            if (f.format.rgbBitCount == 8 || f.format.d3dFormat == 0 ||
+                f.format.d3dFormat == d3dFormatA8R8G8B8)
+                continue;
+            benchmark::RegisterBenchmark((std::string(f.name) + other.suffix).c_str(), ConvertRows,
+                                         f.format, static_cast<int>(other.instructions))
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
     benchmark::RegisterBenchmark("UnlockEveryPageChanged", UnlockPages, true)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("UnlockNoPageChanged", UnlockPages, false)
@@ -191,7 +221,18 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    const char *best = "portable";
+    switch (selectPixelConversion(formatR5G6B5).instructions) {
+    case RowInstructions::avx2:
+        best = "avx2";
+        break;
+    case RowInstructions::sse2:
+        best = "sse2";
+        break;
+    case RowInstructions::portable:
+        break;
+    }
+    SummaryReporter reporter(best);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

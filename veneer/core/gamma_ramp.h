@@ -4,8 +4,9 @@
 //
 // The Windows side: SetGammaRamp copies DDGAMMARAMP into the surface's GammaRamp (same
 // layout), then, with a device, sends adjustedGammaRamp(surface ramp, settings.gammaSetting,
-// desktop ramp or nullptr) as a D3DGAMMARAMP (same layout again). SetDisplayMode's gamma
-// capture passes nullptr here when the screen's ramp could not be read.
+// &desktopGammaRamp) as a D3DGAMMARAMP (same layout again). When SetDisplayMode's capture
+// cannot read the screen's ramp, desktopGammaRamp becomes identityGammaRamp() (passing
+// nullptr here means the same).
 #include <cstdint>
 
 struct GammaRamp {

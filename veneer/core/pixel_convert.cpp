@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "staging pixels are written as little-endian 32-bit words");
@@ -27,8 +26,8 @@ inline std::uint32_t load32(const std::uint8_t *p)
 
 inline void store32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Every 8-bit pixel is one table read. Left as the plainest loop: the compiler's own
-// unrolling of it beats hand-made four-at-a-time forms and the AVX2 gather here.
+// Every 8-bit pixel is one table read. The plainest loop is kept on purpose: what the
+// compiler makes of it beat hand-unrolled forms and the AVX2 gather instruction.
 void convertPalette8(const std::uint32_t *__restrict table, const std::uint8_t *__restrict src,
                      std::uint8_t *__restrict dst, std::size_t count)
 {
