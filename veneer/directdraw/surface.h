@@ -45,7 +45,7 @@ struct SurfaceProxyCount {
 // surface's proxyRefSum, and forwards every other method to the surface's base of its version.
 class Surface2Proxy final : public IDirectDrawSurface2 {
 public:
-    explicit Surface2Proxy(SurfaceObject *owner) { count.surface = owner; }
+    explicit Surface2Proxy(SurfaceObject *surface) { count.surface = surface; }
     SurfaceProxyCount count;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
@@ -91,7 +91,7 @@ public:
 
 class Surface3Proxy final : public IDirectDrawSurface3 {
 public:
-    explicit Surface3Proxy(SurfaceObject *owner) { count.surface = owner; }
+    explicit Surface3Proxy(SurfaceObject *surface) { count.surface = surface; }
     SurfaceProxyCount count;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
@@ -138,7 +138,7 @@ public:
 
 class Surface4Proxy final : public IDirectDrawSurface4 {
 public:
-    explicit Surface4Proxy(SurfaceObject *owner) { count.surface = owner; }
+    explicit Surface4Proxy(SurfaceObject *surface) { count.surface = surface; }
     SurfaceProxyCount count;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
@@ -190,7 +190,7 @@ public:
 
 class Surface7Proxy final : public IDirectDrawSurface7 {
 public:
-    explicit Surface7Proxy(SurfaceObject *owner) { count.surface = owner; }
+    explicit Surface7Proxy(SurfaceObject *surface) { count.surface = surface; }
     SurfaceProxyCount count;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
@@ -246,7 +246,7 @@ public:
 
 class GammaControlProxy final : public IDirectDrawGammaControl {
 public:
-    explicit GammaControlProxy(SurfaceObject *owner) { count.surface = owner; }
+    explicit GammaControlProxy(SurfaceObject *surface) { count.surface = surface; }
     SurfaceProxyCount count;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
