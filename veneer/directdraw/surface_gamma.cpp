@@ -1,12 +1,53 @@
-// IDirectDrawGammaControl of surfaces.
+// IDirectDrawGammaControl of surfaces. The surface keeps the game's ramp as given; the device
+// receives it bent by the gamma setting and looked up in the desktop's own ramp.
+#include "common/api_lock.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_gamma_ramp.h"
+
+static_assert(sizeof(DDGAMMARAMP) == sizeof(desktopGammaRamp) &&
+                  sizeof(DDGAMMARAMP) == sizeof(d9::D3DGAMMARAMP),
+              "the three ramp types share one layout");
+
+namespace {
+
+// A desktop ramp of nothing but zeros was never read (a screen would be black with it).
+bool desktopRampCaptured()
+{
+    const WORD *entries = desktopGammaRamp.red;
+    for (size_t i = 0; i < sizeof(desktopGammaRamp) / sizeof(WORD); i++) {
+        if (entries[i])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::GetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!lpGammaRamp)
+        return E_INVALIDARG;
+    *lpGammaRamp = gammaRamp;
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::SetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!lpGammaRamp)
+        return E_INVALIDARG;
+    gammaRamp = *lpGammaRamp;
+    if (!direct3DDevice9)
+        return DD_OK;
+    DDGAMMARAMP desktop;
+    memcpy(&desktop, &desktopGammaRamp, sizeof(desktop));
+    const DDGAMMARAMP adjusted =
+        deviceGammaRamp(gammaRamp, settings.gammaSetting, desktopRampCaptured() ? &desktop : nullptr);
+    d9::D3DGAMMARAMP sent;
+    memcpy(&sent, &adjusted, sizeof(sent));
+    direct3DDevice9->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &sent);
+    return DD_OK;
 }

@@ -1,208 +1,200 @@
-// The other surface methods: colour keys, palette and clipper, loss and restoration, the
-// DirectDraw interface, private data, uniqueness, priority, overlays and the texture interfaces.
+// The other surface methods: loss and restoration, the DirectDraw interface, uniqueness,
+// priority, the status and overlay methods that do no work, and the texture interfaces.
+#include <algorithm>
+
+#include "common/api_lock.h"
+#include "core/surface_layout.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddOverlayDirtyRect(LPRECT lpRect)
+namespace {
+
+// The bytes the surface's descriptor says its pixels take, never more than its memory holds.
+DWORD describedPixelBytes(const SurfaceObject &surface)
 {
-    return E_NOTIMPL;
+    const DDSURFACEDESC2 &desc = surface.surfaceDesc;
+    auto layout = surfaceLayout(desc.dwWidth, desc.dwHeight, desc.ddpfPixelFormat.dwRGBBitCount,
+                                desc.ddpfPixelFormat.dwFourCC);
+    return layout ? std::min<DWORD>(layout->pixelBytes, surface.pixelBytes) : 0;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback)
+// Load of IDirect3DTexture and IDirect3DTexture2: the source's pixels into this surface,
+// converted and uploaded in the same hold of apiLock.
+HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!sourceInterface)
+        return E_INVALIDARG;
+    SurfaceObject *source = surfaceFromInterface(sourceInterface);
+    if (!source)
+        return E_INVALIDARG;
+    target.isLocked = 1;
+    // A smaller source fills only what it has; the rest of this surface keeps its pixels.
+    const DWORD bytes = std::min(describedPixelBytes(target), describedPixelBytes(*source));
+    if (source != &target && bytes)
+        memcpy(target.pixelMemory, source->pixelMemory, bytes);
+    static_cast<IDirectDrawSurface4 &>(target).Unlock(
+        reinterpret_cast<LPRECT>(static_cast<ULONG_PTR>(internalCallBit)));
+    DWORD &caps = target.surfaceDesc.ddsCaps.dwCaps;
+    caps = (caps & ~DWORD(DDSCAPS_SYSTEMMEMORY)) | DDSCAPS_VIDEOMEMORY;
+    return DD_OK;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::IsLost()
+{
+    ApiLockGuard lock;
+    if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel())) {
+        InterlockedExchange(&deviceLost, 1);
+        return DDERR_SURFACELOST;
+    }
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Restore()
+{
+    ApiLockGuard lock;
+    DirectDrawObject *restorer = owner;
+    lock.unlock();
+    // Restoring one surface restores them all; what the restore reports is not this
+    // surface's to pass on.
+    if (restorer)
+        static_cast<IDirectDraw4 *>(restorer)->RestoreAllSurfaces();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetDDInterface(LPVOID *lplpDD)
+{
+    ApiLockGuard lock;
+    if (!lplpDD)
+        return E_INVALIDARG;
+    if (!owner) {
+        *lplpDD = nullptr;
+        return DDERR_INVALIDOBJECT;
+    }
+    IDirectDraw *directDraw = static_cast<IDirectDraw *>(owner);
+    *lplpDD = directDraw;
+    lock.unlock();
+    directDraw->AddRef();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetUniquenessValue(LPDWORD pValue)
+{
+    ApiLockGuard lock;
+    if (!pValue)
+        return E_INVALIDARG;
+    *pValue = uniquenessValue;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::ChangeUniquenessValue()
+{
+    ApiLockGuard lock;
+    uniquenessValue = DWORD(rand());
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::SetPriority(DWORD prio)
+{
+    ApiLockGuard lock;
+    priority = prio;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetPriority(LPDWORD prio)
+{
+    ApiLockGuard lock;
+    if (!prio)
+        return E_INVALIDARG;
+    *prio = priority;
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::GetBltStatus(DWORD dwFlags)
 {
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
-{
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::GetFlipStatus(DWORD dwFlags)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetOverlayPosition(LPLONG lplX, LPLONG lplY)
+HRESULT STDMETHODCALLTYPE SurfaceObject::PageLock(DWORD dwFlags)
+{
+    ApiLockGuard lock;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::PageUnlock(DWORD dwFlags)
+{
+    ApiLockGuard lock;
+    return DD_OK;
+}
+
+// IDirect3DTexture and IDirect3DTexture2. A texture handle is the address of the surface
+// object; the device code takes it back through surfaceFromInterface.
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetHandle(struct IDirect3DDevice *device, D3DTEXTUREHANDLE *handle)
+{
+    ApiLockGuard lock;
+    if (!handle)
+        return E_INVALIDARG;
+    *handle = D3DTEXTUREHANDLE(reinterpret_cast<ULONG_PTR>(static_cast<IDirectDrawSurface *>(this)));
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetHandle(struct IDirect3DDevice2 *device, D3DTEXTUREHANDLE *handle)
+{
+    ApiLockGuard lock;
+    if (!handle)
+        return E_INVALIDARG;
+    *handle = D3DTEXTUREHANDLE(reinterpret_cast<ULONG_PTR>(static_cast<IDirectDrawSurface *>(this)));
+    lock.unlock();
+    // A version-2 handle keeps the surface alive until the game releases it.
+    AddRef();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Load(IDirect3DTexture *texture)
+{
+    return loadFrom(*this, texture);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Load(IDirect3DTexture2 *texture)
+{
+    return loadFrom(*this, texture);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::PaletteChanged(DWORD dwStart, DWORD dwCount)
+{
+    ApiLockGuard lock;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(struct IDirect3DDevice *device, IDirectDrawSurface *surface)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette)
+HRESULT STDMETHODCALLTYPE SurfaceObject::Unload()
 {
     return E_NOTIMPL;
 }
+
+// Overlays, LOD and re-initialisation are not served.
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC lpDDSurfaceDesc)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::IsLost()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Restore()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetOverlayPosition(LONG lX, LONG lY)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPalette(LPDIRECTDRAWPALETTE lpDDPalette)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayDisplay(DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE2 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetDDInterface(LPVOID *lplpDD)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::PageLock(DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::PageUnlock(DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE3 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetSurfaceDesc(LPDDSURFACEDESC lpDDSD, DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpfnCallback)
-{
-    return E_NOTIMPL;
-}
-
 HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC2 lpDDSurfaceDesc)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE4 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetSurfaceDesc(LPDDSURFACEDESC2 lpDDSD, DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::FreePrivateData(REFGUID tag)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetUniquenessValue(LPDWORD pValue)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::ChangeUniquenessValue()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpfnCallback)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE7 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPriority(DWORD prio)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPriority(LPDWORD prio)
 {
     return E_NOTIMPL;
 }
@@ -217,37 +209,87 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetLOD(LPDWORD lod)
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(struct IDirect3DDevice *device, IDirectDrawSurface *surface)
+HRESULT STDMETHODCALLTYPE SurfaceObject::AddOverlayDirtyRect(LPRECT lpRect)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetHandle(struct IDirect3DDevice *device, D3DTEXTUREHANDLE *handle)
+HRESULT STDMETHODCALLTYPE SurfaceObject::GetOverlayPosition(LPLONG lplX, LPLONG lplY)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::PaletteChanged(DWORD dwStart, DWORD dwCount)
+HRESULT STDMETHODCALLTYPE SurfaceObject::SetOverlayPosition(LONG lX, LONG lY)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Load(IDirect3DTexture *texture)
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayDisplay(DWORD dwFlags)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Unload()
+HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetHandle(struct IDirect3DDevice2 *device, D3DTEXTUREHANDLE *handle)
+HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpfnCallback)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Load(IDirect3DTexture2 *texture)
+HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpfnCallback)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE2 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE3 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE4 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE7 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSReference)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSReference)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSReference)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSReference)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSReference)
 {
     return E_NOTIMPL;
 }
