@@ -50,10 +50,11 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetPixelFormat(LPDDPIXELFORMAT lpDDPixe
     return DD_OK;
 }
 
+// A descriptor is written only into a caller's structure that says it has room for it.
 HRESULT STDMETHODCALLTYPE SurfaceObject::GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc)
 {
     ApiLockGuard lock;
-    if (!lpDDSurfaceDesc)
+    if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize < sizeof(DDSURFACEDESC))
         return E_INVALIDARG;
     *lpDDSurfaceDesc = shortSurfaceDescriptor(surfaceDesc);
     return DD_OK;
@@ -62,7 +63,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetSurfaceDesc(LPDDSURFACEDESC lpDDSurf
 HRESULT STDMETHODCALLTYPE SurfaceObject::GetSurfaceDesc(LPDDSURFACEDESC2 lpDDSurfaceDesc)
 {
     ApiLockGuard lock;
-    if (!lpDDSurfaceDesc)
+    if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize < sizeof(DDSURFACEDESC2))
         return E_INVALIDARG;
     *lpDDSurfaceDesc = surfaceDesc;
     return DD_OK;
