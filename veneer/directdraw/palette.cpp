@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "directdraw/surface.h"
 
 namespace {
 
@@ -36,16 +37,65 @@ bool rangeFits(DWORD base, DWORD count)
 }
 
 // Every surface that shows this palette loses it (surfaces hold no reference on it).
-void detachPaletteFromSurfaces(PaletteObject *)
+void detachPaletteFromSurfaces(PaletteObject *palette)
 {
-    // Surfaces do not exist yet.
+    LONG count = surfaceCount;
+    for (LONG slot = 0; slot < count; slot++) {
+        SurfaceObject *surface = SurfaceTable[slot];
+        if (surface && surface->palette == palette)
+            surface->palette = nullptr;
+    }
 }
 
-// Palette animation: the first primary surface or back buffer that shows this palette
-// converts and presents all its pixels again.
-void refreshScreenShowingPalette(PaletteObject *)
+// The first pixels bytes of the surface written onto themselves, so that the write watch
+// reports every page they lie in. A volatile access per page: the compiler removes a plain
+// self-copy, and the watch would then see nothing.
+void markPagesWritten(BYTE *pixels, SIZE_T bytes)
 {
-    // Surfaces do not exist yet.
+    constexpr SIZE_T pageSize = 4096;
+    for (SIZE_T offset = 0; offset < bytes; offset += pageSize) {
+        volatile BYTE *page = pixels + offset;
+        *page = *page;
+    }
+    if (bytes > 0) {
+        volatile BYTE *last = pixels + bytes - 1;
+        *last = *last;
+    }
+}
+
+// The hook through which palette animation reaches the screen: the surface's Lock and the
+// version-1 Unlock, both told by the internal-call bit that apiLock is already held, convert
+// every written page through the new entries at once, and Unlock of the primary surface
+// raises presentPending. Until Lock and Unlock exist they answer E_NOTIMPL and nothing is
+// converted.
+void reconvertSurfaceThroughPalette(SurfaceObject *surface)
+{
+    IDirectDrawSurface4 *lockForm = surface;
+    lockForm->Lock(nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY | internalCallBit, nullptr);
+    if (surface->pixelMemory) {
+        SIZE_T bytes = SIZE_T(surface->surfaceDesc.dwWidth) * surface->surfaceDesc.dwHeight;
+        if (bytes > surface->pixelMemoryBytes)
+            bytes = surface->pixelMemoryBytes;
+        markPagesWritten(surface->pixelMemory, bytes);
+    }
+    IDirectDrawSurface *unlockForm = surface;
+    unlockForm->Unlock(reinterpret_cast<void *>(static_cast<ULONG_PTR>(internalCallBit)));
+}
+
+// Palette animation: only the first primary surface or back buffer that shows this palette
+// is converted and presented again; an off-screen surface waits for its own next Unlock.
+void refreshScreenShowingPalette(PaletteObject *palette)
+{
+    LONG count = surfaceCount;
+    for (LONG slot = 0; slot < count; slot++) {
+        SurfaceObject *surface = SurfaceTable[slot];
+        if (!surface || surface->palette != palette)
+            continue;
+        if (surface->surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)) {
+            reconvertSurfaceThroughPalette(surface);
+            return;
+        }
+    }
 }
 
 } // namespace
