@@ -441,13 +441,3 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreDisplayMode()
     leaveApiLock();
     return DD_OK;
 }
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::TestCooperativeLevel()
-{
-    return E_NOTIMPL;
-}

@@ -1,27 +1,219 @@
-// Flip of surfaces, in each interface version.
+// Flip of a flip chain, in each interface version: the back buffer's picture is presented at
+// once, then the front buffer takes over the memory and Direct3D 9 surfaces that hold it.
+#include <utility>
+
+#include "common/api_lock.h"
+#include "direct3d/device_state.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/presentation.h"
+#include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, DWORD dwFlags)
+namespace {
+
+// How a back buffer's postponed upload is completed: IDirectDrawSurface7 converts the pages
+// written since its watch was last reset, the earlier versions the whole surface.
+enum class PostponedUpload { wholeSurface, writtenPages };
+
+// Writes every page of the surface's pixels onto itself, so that the write watch reports all
+// of them. A volatile access per page: a plain self-copy is removed by the compiler.
+void markEveryPageWritten(SurfaceObject &surface)
 {
-    return E_NOTIMPL;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    volatile BYTE *pixels = surface.pixelMemory;
+    if (!pixels)
+        return;
+    for (DWORD offset = 0; offset < surface.pixelBytes; offset += system.dwPageSize)
+        pixels[offset] = pixels[offset];
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE2 lpDDSurfaceTargetOverride, DWORD dwFlags)
+// Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
+// same pixels: a differently sized partner would leave each descriptor over memory of the
+// other's size.
+bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
 {
-    return E_NOTIMPL;
+    const DDSURFACEDESC2 &x = a.surfaceDesc, &y = b.surfaceDesc;
+    return x.dwWidth == y.dwWidth && x.dwHeight == y.dwHeight &&
+           x.ddpfPixelFormat.dwRGBBitCount == y.ddpfPixelFormat.dwRGBBitCount &&
+           x.ddpfPixelFormat.dwFourCC == y.ddpfPixelFormat.dwFourCC && a.pixelBytes == b.pixelBytes &&
+           a.pixelMemoryBytes == b.pixelMemoryBytes;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE3 lpDDSurfaceTargetOverride, DWORD dwFlags)
+// The surfaces the front buffer trades with: its back buffer, and with two back buffers the
+// second as well. DDERR_INVALIDPARAMS when one is missing (detached) or differs in layout.
+// With any other count nothing is traded.
+HRESULT findExchangePartners(SurfaceObject &front, SurfaceObject *&first, SurfaceObject *&second)
 {
-    return E_NOTIMPL;
+    first = front.backBuffer;
+    second = nullptr;
+    const DWORD count = front.surfaceDesc.dwBackBufferCount;
+    if (count != 1 && count != 2)
+        return DD_OK;
+    if (!first || first == &front || !sameLayout(front, *first))
+        return DDERR_INVALIDPARAMS;
+    if (count == 2) {
+        second = first->backBuffer;
+        if (!second || second == &front || second == first || !sameLayout(front, *second))
+            return DDERR_INVALIDPARAMS;
+    }
+    return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags)
+// What the surfaces trade: the memory (and the descriptor's pointer to it), whether the GPU
+// holds newer pixels, the staging copy and the render target. Everything else stays.
+struct FlipContents {
+    BYTE *pixelMemory;
+    LONG gpuWritten;
+    d9::IDirect3DSurface9 *sysmemSurface;
+    d9::IDirect3DSurface9 *renderTarget;
+};
+
+FlipContents takeContents(const SurfaceObject &surface)
 {
-    return E_NOTIMPL;
+    return {surface.pixelMemory, surface.gpuWritten, surface.sysmemSurface, surface.renderTarget};
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE7 lpDDSurfaceTargetOverride, DWORD dwFlags)
+void giveContents(SurfaceObject &surface, const FlipContents &contents)
 {
-    return E_NOTIMPL;
+    surface.pixelMemory = contents.pixelMemory;
+    surface.surfaceDesc.lpSurface = contents.pixelMemory;
+    surface.gpuWritten = contents.gpuWritten;
+    surface.sysmemSurface = contents.sysmemSurface;
+    surface.renderTarget = contents.renderTarget;
+}
+
+// The front buffer takes what was just shown. With two back buffers the three rotate
+// (front <- first <- second <- front): the game's next frame goes into the first back buffer,
+// which now holds the oldest memory, and a Lock of the front buffer returns the screen's.
+void exchange(SurfaceObject &front, SurfaceObject &first, SurfaceObject *second)
+{
+    const FlipContents shown = takeContents(first);
+    const FlipContents oldFront = takeContents(front);
+    if (second) {
+        giveContents(first, takeContents(*second));
+        giveContents(*second, oldFront);
+    } else {
+        giveContents(first, oldFront);
+    }
+    giveContents(front, shown);
+}
+
+// Shows the back buffer's render target through the presentation draw and presents. The
+// result of Present.
+HRESULT presentBackBuffer(SurfaceObject &back)
+{
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DSurface9 *level = nullptr;
+    if (back.texture && back.renderTarget && SUCCEEDED(back.texture->GetSurfaceLevel(0, &level)) && level) {
+        device->StretchRect(back.renderTarget, nullptr, level, nullptr, d9::D3DTEXF_NONE);
+        level->Release();
+        drawPresentation(back.texture);
+    }
+    if (insideScene)
+        device->EndScene();
+    return device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The new back buffer's render target becomes the device's, while the game draws into the
+// back buffer. Setting a render target resets the viewport: the game's is put back.
+void retargetBackBuffer(SurfaceObject &back)
+{
+    if (!renderTargetIsBackBuffer || !back.renderTarget)
+        return;
+    d9::D3DVIEWPORT9 viewport = {};
+    const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
+    direct3DDevice9->SetRenderTarget(0, back.renderTarget);
+    if (viewportKnown)
+        direct3DDevice9->SetViewport(&viewport);
+}
+
+HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
+{
+    ApiLockGuard lock;
+    const DWORD caps = front.surfaceDesc.ddsCaps.dwCaps;
+    if (!(caps & DDSCAPS_FLIP) || !(caps & DDSCAPS_FRONTBUFFER))
+        return DDERR_NOTFLIPPABLE;
+    if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
+        return DD_OK;
+    SurfaceObject *first = nullptr, *second = nullptr;
+    HRESULT partners = findExchangePartners(front, first, second);
+    if (FAILED(partners))
+        return partners;
+    InterlockedExchange(&presentPending, 0);
+
+    if (deviceLost == 1 && !IsIconic(gameWindow)) {
+        DirectDrawObject *owner = front.owner;
+        lock.unlock();
+        if (owner)
+            static_cast<IDirectDraw4 *>(owner)->RestoreAllSurfaces();
+        lock.lock();
+    }
+    // A Reset that failed leaves no presentation effect; a device torn down meanwhile leaves
+    // nothing to present on.
+    if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
+        return deviceLost == 1 ? DDERR_SURFACELOST : DD_OK;
+    flushBatch();
+
+    SurfaceObject &back = *front.backBuffer;
+    if (back.uploadDeferred) {
+        if (postponed == PostponedUpload::wholeSurface)
+            markEveryPageWritten(back);
+        completeDeferredUpload(&back);
+    }
+
+    if (front.dcState.handedOut) {
+        HDC dc = front.dcState.dc;
+        lock.unlock();
+        static_cast<IDirectDrawSurface &>(front).ReleaseDC(dc);
+        lock.lock();
+        if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
+            return DD_OK;
+    }
+
+    SurfaceObject &shown = *front.backBuffer;
+    if (presentBackBuffer(shown) == D3DERR_DEVICELOST) {
+        InterlockedExchange(&deviceLost, 1);
+        return DDERR_SURFACELOST;
+    }
+    // Other failures of Present count as presented.
+    if (insideScene)
+        direct3DDevice9->BeginScene();
+
+    // The chain may have changed while the lock was left.
+    partners = findExchangePartners(front, first, second);
+    if (FAILED(partners))
+        return partners;
+    if (first)
+        exchange(front, *first, second);
+    retargetBackBuffer(*front.backBuffer);
+    return DD_OK;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE, DWORD)
+{
+    return flip(*this, PostponedUpload::wholeSurface);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE2, DWORD)
+{
+    return flip(*this, PostponedUpload::wholeSurface);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE3, DWORD)
+{
+    return flip(*this, PostponedUpload::wholeSurface);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE4, DWORD)
+{
+    return flip(*this, PostponedUpload::wholeSurface);
+}
+
+HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE7, DWORD)
+{
+    return flip(*this, PostponedUpload::writtenPages);
 }

@@ -1,0 +1,165 @@
+// A lost Direct3D 9 device as the game sees it: TestCooperativeLevel, and RestoreAllSurfaces,
+// which resets the device and rebuilds what lives in its default pool.
+#include "common/api_lock.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/device_lifecycle.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+#include "directdraw/settings.h"
+#include "directdraw/surface.h"
+#include "directdraw/window_proc.h"
+
+namespace {
+
+constexpr DWORD textureStageCount = 8;
+
+template <typename T>
+void releaseAndClear(T *&object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// The device holds its own references on what is bound to it: a surface's render target,
+// depth surface or texture stays alive there after the surface let go of it, and Reset is
+// refused while any default-pool object lives. The swap chain's back buffer stands in as
+// render target, which cannot be left empty.
+void unbindDefaultPoolObjects()
+{
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DSurface9 *backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer) {
+        device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+    }
+    device->SetDepthStencilSurface(nullptr);
+    for (DWORD stage = 0; stage < textureStageCount; ++stage)
+        device->SetTexture(stage, nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+}
+
+void recreateDepthReadbackSurfaces()
+{
+    const DWORD width = settings.appWidth / 2, height = settings.appHeight / 2;
+    if (width == 0 || height == 0)
+        return;
+    direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R32F, d9::D3DPOOL_SYSTEMMEM,
+                                                 &depthReadbackCopy, nullptr);
+    direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE, 0, FALSE,
+                                        &depthReadbackTarget, nullptr);
+}
+
+void reloadPresentationEffect()
+{
+    d9::ID3DXEffect *effect = nullptr;
+    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1), nullptr,
+                                                   nullptr, 0, nullptr, &effect, nullptr)))
+        presentEffect = effect;
+}
+
+// The surface the devices draw into becomes the Direct3D 9 render target again, with the Z
+// buffer attached to it (or, when it has none, to the front of its chain), so that a second
+// Z buffer elsewhere in the table does not take its place.
+void bindCurrentRenderTarget()
+{
+    SurfaceObject *target = currentRenderTarget;
+    if (!target || !(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE))
+        return;
+    if (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) {
+        d9::IDirect3DSurface9 *level = nullptr;
+        if (target->texture && SUCCEEDED(target->texture->GetSurfaceLevel(0, &level)) && level) {
+            direct3DDevice9->SetRenderTarget(0, level);
+            level->Release();
+        }
+    } else if (target->renderTarget) {
+        direct3DDevice9->SetRenderTarget(0, target->renderTarget);
+    }
+    SurfaceObject *depth = target->zBuffer;
+    if (!depth && target->rootSurface)
+        depth = target->rootSurface->zBuffer;
+    if (depth && depth->renderTarget) {
+        direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
+        // A new depth surface holds nothing defined.
+        direct3DDevice9->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
+}
+
+// Resets a device that reported D3DERR_DEVICENOTRESET and rebuilds everything that hangs on
+// it. Under apiLock; false when Reset failed and everything stays released.
+bool resetLostDevice(DirectDrawObject *owner)
+{
+    InterlockedExchange(&presentPending, 0);
+    sendToEverySurface(ReleaseResourcesIID);
+    // The caches' declarations and shaders and the managed white texture survive a Reset.
+    releaseAndClear(presentEffect);
+    releaseAndClear(depthReadbackCopy);
+    releaseAndClear(depthReadbackTarget);
+
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    // Reset puts the viewport back to the whole back buffer: the game's is kept.
+    d9::D3DVIEWPORT9 gameViewport = {};
+    const bool viewportKnown = SUCCEEDED(device->GetViewport(&gameViewport));
+    unbindDefaultPoolObjects();
+    if (FAILED(device->Reset(&presentParameters)))
+        return false;
+
+    // The screen starts black; the surfaces' render targets are not cleared, since they are
+    // about to hold the game's pixels again.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    if (!clipTransformedVertices)
+        device->SetSoftwareVertexProcessing(TRUE);
+    recreateDepthReadbackSurfaces();
+    for (DWORD stage = 0; stage < textureStageCount; ++stage)
+        device->SetTexture(stage, whiteTexture);
+    if (vertexDeclCache[0].declaration)
+        device->SetVertexDeclaration(vertexDeclCache[0].declaration);
+    if (pixelShader20Available)
+        reloadPresentationEffect();
+
+    sendToEverySurface(RecreateResourcesIID);
+    bindCurrentRenderTarget();
+    replayDeviceState(owner);
+    if (viewportKnown && currentRenderTarget && direct3DDevice9)
+        direct3DDevice9->SetViewport(&gameViewport);
+    return true;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
+{
+    enterApiLock("");
+    if (offGameWindowThread()) {
+        leaveApiLock();
+        handOverToWindowThread(this, handOverRestoreAllSurfaces, 1000);
+        return DD_OK;
+    }
+    if (deviceLost != 1 || !direct3DDevice9) {
+        leaveApiLock();
+        return DD_OK;
+    }
+    const HRESULT state = direct3DDevice9->TestCooperativeLevel();
+    if (SUCCEEDED(state)) {
+        InterlockedExchange(&deviceLost, 0);
+    } else if (state == D3DERR_DEVICENOTRESET) {
+        // A failed Reset is tried again by the next call.
+        if (resetLostDevice(this))
+            InterlockedExchange(&deviceLost, 0);
+    }
+    // D3DERR_DEVICELOST: the device cannot be reset yet; nothing changes.
+    leaveApiLock();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE DirectDrawObject::TestCooperativeLevel()
+{
+    ApiLockGuard lock;
+    if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindow)) {
+        InterlockedExchange(&deviceLost, 1);
+        return DDERR_NOEXCLUSIVEMODE;
+    }
+    return DD_OK;
+}
