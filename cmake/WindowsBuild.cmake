@@ -26,15 +26,12 @@ function(veneer_add_wine_gtest target)
   if(arg_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${arg_RESOURCE_LOCK})
   endif()
-  set(environment)
-  if(arg_RESOURCE_LOCK STREQUAL "display")
-    list(APPEND environment VENEER_EXCLUSIVE_DISPLAY=1)
-  endif()
+  # One variable only (a list would be split by test discovery): a program in a virtual
+  # desktop uses the screen too, so VENEER_DESKTOP also takes the screen lock.
   if(arg_DESKTOP)
-    list(APPEND environment VENEER_DESKTOP=${arg_DESKTOP})
-  endif()
-  if(environment)
-    list(APPEND props ENVIRONMENT "${environment}")
+    list(APPEND props ENVIRONMENT VENEER_DESKTOP=${arg_DESKTOP})
+  elseif(arg_RESOURCE_LOCK STREQUAL "display")
+    list(APPEND props ENVIRONMENT VENEER_EXCLUSIVE_DISPLAY=1)
   endif()
   # Test names carry the program's name, so that ctest -R <program> selects its tests.
   gtest_discover_tests(${target}
