@@ -1,22 +1,164 @@
-// Lock and Unlock of surfaces and the write-watch upload.
+// Lock and Unlock of surfaces, in the DDSURFACEDESC form of IDirectDrawSurface to
+// IDirectDrawSurface3 and the DDSURFACEDESC2 form of IDirectDrawSurface4 and 7.
+#include <cstdint>
+
+#include "common/api_lock.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_lock.h"
+#include "directdraw/surface_upload.h"
+
+namespace {
+
+enum class LockForm { surface1, surface4 };
+
+// apiLock for the length of a method, unless the caller inside the library holds it already.
+class MethodLock {
+public:
+    MethodLock(bool internal, const char *tag) : held(!internal)
+    {
+        if (held)
+            enterApiLock(tag);
+        else
+            traceNothing(tag);
+    }
+    ~MethodLock()
+    {
+        if (held)
+            leaveApiLock();
+    }
+    MethodLock(const MethodLock &) = delete;
+    MethodLock &operator=(const MethodLock &) = delete;
+
+private:
+    bool held;
+};
+
+// The rectangle lies within the surface and is not inverted, so that the pointer handed out
+// lies inside pixelMemory.
+bool rectangleInside(const RECT &rect, const DDSURFACEDESC2 &desc)
+{
+    return rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
+           std::int64_t(rect.right) <= std::int64_t(desc.dwWidth) &&
+           std::int64_t(rect.bottom) <= std::int64_t(desc.dwHeight);
+}
+
+// Internal callers pass exactly this value; a game passes a rectangle or the pointer it was
+// handed, whose address may have the same bit set.
+bool isInternalUnlock(const void *argument)
+{
+    return reinterpret_cast<std::uintptr_t>(argument) == internalCallBit;
+}
+
+HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, DWORD flags,
+                    LockForm form)
+{
+    const bool internal = (flags & internalCallBit) != 0;
+    MethodLock lock(internal, "DDS LOCK");
+    if (!descriptor)
+        return DDERR_INVALIDPARAMS;
+    DDSURFACEDESC2 &desc = surface.surfaceDesc;
+    std::uint64_t offset = 0;
+    if (rect) {
+        if (!rectangleInside(*rect, desc))
+            return DDERR_INVALIDPARAMS;
+        offset = (std::uint64_t(rect->top) * desc.dwWidth + std::uint64_t(rect->left)) *
+                 (desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        if (offset > surface.pixelMemoryBytes)
+            return DDERR_INVALIDPARAMS;
+    }
+    desc.dwFlags |= DDSD_LPSURFACE;
+    desc.lpSurface = surface.pixelMemory + offset;
+    if (form == LockForm::surface4) {
+        // The re-upload after re-creation hands the surface's own descriptor.
+        if (descriptor != &desc)
+            memcpy(descriptor, &desc, sizeof desc);
+    } else {
+        *static_cast<DDSURFACEDESC *>(descriptor) = shortSurfaceDescriptor(desc);
+    }
+
+    const DWORD caps = desc.ddsCaps.dwCaps;
+    if ((caps & DDSCAPS_PRIMARYSURFACE) && direct3DDevice9 &&
+        FAILED(direct3DDevice9->TestCooperativeLevel())) {
+        InterlockedExchange(&deviceLost, 1);
+        return DDERR_SURFACELOST;
+    }
+    // Through the first three versions the primary keeps its watch, so that pages written
+    // through a pointer kept from an earlier Lock still reach the screen. While an upload is
+    // postponed, the pages written since the first Lock stay reported until it happens.
+    const bool keepsWatch = form == LockForm::surface1 && (caps & DDSCAPS_PRIMARYSURFACE);
+    if ((caps & (DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) && !surface.uploadDeferred &&
+        !keepsWatch)
+        resetPixelWatch(surface);
+    if ((caps & DDSCAPS_3DDEVICE) && !(caps & DDSCAPS_TEXTURE) && surface.gpuWritten &&
+        direct3DDevice9)
+        readBackDrawnColors(surface);
+
+    if (surface.dcState.handedOut) {
+        // ReleaseDC brings the DIB's pixels into pixelMemory; both take apiLock themselves,
+        // so it is given up around them even when the caller holds it.
+        leaveApiLock();
+        IDirectDrawSurface *self = &surface;
+        self->ReleaseDC(surface.dcState.dc);
+        HDC dc = nullptr;
+        self->GetDC(&dc);
+        enterApiLock("DDS LOCK");
+    }
+    surface.isLocked = 1;
+    surface.lockFlags = flags;
+    return DD_OK;
+}
+
+HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm form)
+{
+    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    const StagingHolder holder = stagingHolderOf(surface);
+    if (!direct3DDevice9 || !surface.isLocked || !hasColorStaging(surface, holder)) {
+        surface.isLocked = 0;
+        return DD_OK;
+    }
+    flushBatch();
+    if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER) {
+        // A back buffer drawn through the later versions waits for the next Flip or device
+        // draw; the lock stays open, so that its pages keep accumulating in the watch.
+        if (form == LockForm::surface4 && !surface.forcedUpload) {
+            surface.uploadDeferred = 1;
+            return DD_OK;
+        }
+        surface.uploadDeferred = 0;
+    }
+    switch (convertIntoStaging(surface, holder)) {
+    case StagingResult::nothingChanged:
+        return DD_OK;
+    case StagingResult::notConverted:
+        break;
+    case StagingResult::converted:
+        uploadStaging(surface, holder);
+        break;
+    }
+    surface.isLocked = 0;
+    return DD_OK;
+}
+
+} // namespace
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
 {
-    return E_NOTIMPL;
+    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface1);
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPVOID lpSurfaceData)
 {
-    return E_NOTIMPL;
+    return unlockSurface(*this, lpSurfaceData, LockForm::surface1);
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
 {
-    return E_NOTIMPL;
+    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface4);
 }
 
 HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPRECT lpSurfaceData)
 {
-    return E_NOTIMPL;
+    return unlockSurface(*this, lpSurfaceData, LockForm::surface4);
 }

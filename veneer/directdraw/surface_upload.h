@@ -1,0 +1,42 @@
+#pragma once
+// The Direct3D 9 side of Lock and Unlock: the read-back of what the device drew, the
+// conversion of the changed pages into the staging copy, and the move of the staging copy to
+// the GPU. All of it runs with apiLock held and a device present.
+#include "common/platform.h"
+
+class SurfaceObject;
+
+// The bytes of pixelMemory the game owns and the write watch covers (0 when they do not
+// fit in a size_t).
+SIZE_T watchedPixelBytes(const SurfaceObject &surface);
+void resetPixelWatch(SurfaceObject &surface);
+
+// Brings the render target's contents into the staging copy and, for 16- and 32-bit
+// surfaces, into pixelMemory, then resets the watch so that the read-back itself does not
+// count as a change.
+void readBackDrawnColors(SurfaceObject &surface);
+
+// The surface whose Direct3D 9 objects stand for this one (a mip level's are its top
+// level's), and the level of its textures that this surface is.
+struct StagingHolder {
+    SurfaceObject *surface;
+    UINT level;
+};
+StagingHolder stagingHolderOf(SurfaceObject &surface);
+
+// Whether Unlock has Direct3D 9 objects to convert into and upload to.
+bool hasColorStaging(const SurfaceObject &surface, const StagingHolder &holder);
+
+enum class StagingResult {
+    converted,       // the staging copy is up to date and unlocked again
+    nothingChanged,  // the watch reported no page: the lock stays open
+    notConverted,    // the staging copy could not be locked or covers no changed pixel
+};
+
+// Converts what the game changed (every page the watch reports; a compressed surface whole)
+// into the staging copy.
+StagingResult convertIntoStaging(SurfaceObject &surface, const StagingHolder &holder);
+
+// Moves the staging copy on: the primary surface waits for the presentation, a texture goes
+// to its default-pool texture, any other surface to its render target.
+void uploadStaging(SurfaceObject &surface, const StagingHolder &holder);
