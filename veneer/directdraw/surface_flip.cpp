@@ -1,7 +1,5 @@
 // Flip of a flip chain, in each interface version: the back buffer's picture is presented at
 // once, then the front buffer takes over the memory and Direct3D 9 surfaces that hold it.
-#include <utility>
-
 #include "common/api_lock.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
@@ -9,25 +7,13 @@
 #include "directdraw/presentation.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_lock.h"
 
 namespace {
 
 // How a back buffer's postponed upload is completed: IDirectDrawSurface7 converts the pages
 // written since its watch was last reset, the earlier versions the whole surface.
 enum class PostponedUpload { wholeSurface, writtenPages };
-
-// Writes every page of the surface's pixels onto itself, so that the write watch reports all
-// of them. A volatile access per page: a plain self-copy is removed by the compiler.
-void markEveryPageWritten(SurfaceObject &surface)
-{
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    volatile BYTE *pixels = surface.pixelMemory;
-    if (!pixels)
-        return;
-    for (DWORD offset = 0; offset < surface.pixelBytes; offset += system.dwPageSize)
-        pixels[offset] = pixels[offset];
-}
 
 // Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
 // same pixels: a differently sized partner would leave each descriptor over memory of the
@@ -159,7 +145,7 @@ HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
     SurfaceObject &back = *front.backBuffer;
     if (back.uploadDeferred) {
         if (postponed == PostponedUpload::wholeSurface)
-            markEveryPageWritten(back);
+            markEveryPixelPageWritten(back);
         completeDeferredUpload(&back);
     }
 
