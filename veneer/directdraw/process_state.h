@@ -1,5 +1,6 @@
 #pragma once
 #include "common/platform.h"
+#include "core/gamma_ramp.h"
 
 class DirectDrawObject;
 class SurfaceObject;
@@ -41,11 +42,6 @@ extern d9::IDirect3DTexture9 *whiteTexture;
 extern d9::ID3DXEffect *presentEffect;
 extern UINT presentTimerId;
 extern HHOOK activateHook;
-struct GammaRamp {
-    WORD red[256];
-    WORD green[256];
-    WORD blue[256];
-};
 extern GammaRamp desktopGammaRamp;
 
 // The surface the Direct3D devices draw into; cleared when that surface goes.
