@@ -318,6 +318,10 @@ HRESULT setDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD wid
     settings.appRefreshRate = form == DisplayModeForm::directDraw2 ? refreshRate : 60;
     loadSettings(settingsAttemptFirst);
     fillPresentParameters();
+    // The window takes its place before the device is made on it: under Wine a windowed
+    // swap chain keeps presenting at the size its window had at creation. (Placed again
+    // below, for a fallback that changed the display mode.)
+    placeWindow();
     if (!createDeviceWithFallbacks(type)) {
         leaveApiLock();
         return DDERR_UNSUPPORTEDMODE;

@@ -1,0 +1,255 @@
+// What a program writes into the primary surface appears on the screen: every pixel format of
+// the upload at the display's own size, and the scaled presentations with their black
+// borders. The screen is read back with GDI once the presentation has landed.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring iniPath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\vantune.ini";
+}
+
+struct SettingsFile {
+    SettingsFile(const wchar_t *presentation, const wchar_t *display, const wchar_t *scaling)
+    {
+        WritePrivateProfileStringW(L"vantune", L"presentation", presentation, iniPath().c_str());
+        WritePrivateProfileStringW(L"vantune", L"display", display, iniPath().c_str());
+        WritePrivateProfileStringW(L"vantune", L"scaling", scaling, iniPath().c_str());
+    }
+    ~SettingsFile()
+    {
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath().c_str());
+        DeleteFileW(iniPath().c_str());
+    }
+};
+
+HWND makeGameWindow()
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"PresentationTestGame";
+        RegisterClassW(&windowClass);
+        registered = true;
+    }
+    return CreateWindowW(L"PresentationTestGame", L"game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+// One screen pixel as 0x00RRGGBB.
+uint32_t screenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+struct Probe {
+    POINT at; // in screen coordinates
+    uint32_t expected;
+};
+
+// Polls until every probe shows its colour (the timer presents within a few ticks), then
+// reports the probes that did not.
+std::string probesThatDiffer(const std::vector<Probe> &probes)
+{
+    std::string failures;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        pumpMessages();
+        failures.clear();
+        for (const Probe &p : probes) {
+            uint32_t seen = screenPixel(p.at.x, p.at.y);
+            if (seen != p.expected) {
+                char line[96];
+                snprintf(line, sizeof(line), "(%ld,%ld): expected %06x, seen %06x; ", p.at.x, p.at.y,
+                         p.expected, seen);
+                failures += line;
+            }
+        }
+        if (failures.empty())
+            return failures;
+        Sleep(20);
+    }
+    return failures;
+}
+
+struct Format {
+    const char *name;
+    DWORD bits;
+    DWORD flags;
+    DWORD red, green, blue, alpha;
+    // The four quadrant colours as stored pixels, and as they must appear.
+    uint32_t stored[4];
+};
+
+// Quadrants: red, green, blue, white (saturated, so that every expansion is exact).
+constexpr uint32_t shown[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+const Format formats[] = {
+    {"8-bit with palette", 8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0, {1, 2, 3, 4}},
+    {"R5G6B5", 16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0, {0xF800, 0x07E0, 0x001F, 0xFFFF}},
+    {"X1R5G5B5", 16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0, {0x7C00, 0x03E0, 0x001F, 0x7FFF}},
+    {"A4R4G4B4", 16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000, {0xFF00, 0xF0F0, 0xF00F, 0xFFFF}},
+    {"X8R8G8B8", 32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}},
+};
+
+class Presentation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = makeGameWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+        ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    }
+    void TearDown() override
+    {
+        if (palette)
+            palette->Release();
+        if (primary)
+            primary->Release();
+        if (directDraw) {
+            directDraw->RestoreDisplayMode();
+            directDraw->Release();
+        }
+        DestroyWindow(window);
+        pumpMessages();
+    }
+
+    void createPrimary(const Format &format)
+    {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+        desc.ddpfPixelFormat.dwFlags = format.flags;
+        desc.ddpfPixelFormat.dwRGBBitCount = format.bits;
+        desc.ddpfPixelFormat.dwRBitMask = format.red;
+        desc.ddpfPixelFormat.dwGBitMask = format.green;
+        desc.ddpfPixelFormat.dwBBitMask = format.blue;
+        desc.ddpfPixelFormat.dwRGBAlphaBitMask = format.alpha;
+        ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK) << format.name;
+        if (format.bits == 8) {
+            PALETTEENTRY entries[256] = {};
+            for (int q = 0; q < 4; ++q) {
+                entries[q + 1].peRed = static_cast<BYTE>(shown[q] >> 16);
+                entries[q + 1].peGreen = static_cast<BYTE>(shown[q] >> 8);
+                entries[q + 1].peBlue = static_cast<BYTE>(shown[q]);
+            }
+            ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+            ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+        }
+    }
+
+    // Fills the four quadrants of a width x height primary.
+    void drawQuadrants(const Format &format, DWORD width, DWORD height)
+    {
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK) << format.name;
+        BYTE *pixels = static_cast<BYTE *>(locked.lpSurface);
+        const DWORD bytes = format.bits / 8;
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x) {
+                int quadrant = (y >= height / 2) * 2 + (x >= width / 2);
+                uint32_t value = format.stored[quadrant];
+                memcpy(pixels + y * locked.lPitch + x * bytes, &value, bytes);
+            }
+        ASSERT_EQ(primary->Unlock(locked.lpSurface), DD_OK);
+    }
+
+    POINT clientToScreen(LONG x, LONG y)
+    {
+        POINT p = {x, y};
+        ClientToScreen(window, &p);
+        return p;
+    }
+
+    HWND window = nullptr;
+    IDirectDraw *directDraw = nullptr;
+    IDirectDrawSurface *primary = nullptr;
+    IDirectDrawPalette *palette = nullptr;
+};
+
+TEST_F(Presentation, EveryFormatAppearsPixelExactAtTheDisplaysOwnSize)
+{
+    SettingsFile file(L"windowed", L"application", L"fit");
+    for (const Format &format : formats) {
+        SCOPED_TRACE(format.name);
+        ASSERT_EQ(directDraw->SetDisplayMode(640, 480, format.bits), DD_OK);
+        createPrimary(format);
+        drawQuadrants(format, 640, 480);
+        std::vector<Probe> probes;
+        // The corners of every quadrant: NoFilter at equal size maps each pixel onto itself.
+        const LONG xs[] = {0, 319, 320, 639}, ys[] = {0, 239, 240, 479};
+        for (LONG y : ys)
+            for (LONG x : xs)
+                probes.push_back({clientToScreen(x, y), shown[(y >= 240) * 2 + (x >= 320)]});
+        EXPECT_EQ(probesThatDiffer(probes), "");
+        if (palette) {
+            palette->Release();
+            palette = nullptr;
+        }
+        primary->Release();
+        primary = nullptr;
+    }
+}
+
+TEST_F(Presentation, IntegerScalingReplicatesPixelsInsideBlackBorders)
+{
+    // 320x240 on the 1024x768 screen: three times, centred, borders of 32 and 24 pixels.
+    SettingsFile file(L"windowed", L"desktop", L"integer");
+    const Format &format = formats[4];
+    ASSERT_EQ(directDraw->SetDisplayMode(320, 240, 32), DD_OK);
+    createPrimary(format);
+    drawQuadrants(format, 320, 240);
+    const std::vector<Probe> probes = {
+        {clientToScreen(10, 10), 0x000000},         {clientToScreen(31, 400), 0x000000},
+        {clientToScreen(32, 24), shown[0]},         {clientToScreen(32 + 479, 24 + 359), shown[0]},
+        {clientToScreen(32 + 480, 24), shown[1]},   {clientToScreen(32, 24 + 360), shown[2]},
+        {clientToScreen(32 + 959, 24 + 719), shown[3]}, {clientToScreen(32 + 960, 300), 0x000000},
+        {clientToScreen(500, 24 + 720), 0x000000},
+    };
+    EXPECT_EQ(probesThatDiffer(probes), "");
+}
+
+TEST_F(Presentation, FitScalingKeepsTheAspectWithBlackBands)
+{
+    // 640x400 on 1024x768: scaled by 1.6 to 1024x640, bands of 64 rows above and below.
+    SettingsFile file(L"windowed", L"desktop", L"fit");
+    const Format &format = formats[4];
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 400, 32), DD_OK);
+    createPrimary(format);
+    drawQuadrants(format, 640, 400);
+    const std::vector<Probe> probes = {
+        {clientToScreen(100, 20), 0x000000},  {clientToScreen(900, 60), 0x000000},
+        {clientToScreen(100, 120), shown[0]}, {clientToScreen(900, 120), shown[1]},
+        {clientToScreen(100, 650), shown[2]}, {clientToScreen(900, 650), shown[3]},
+        {clientToScreen(100, 710), 0x000000}, {clientToScreen(900, 760), 0x000000},
+    };
+    EXPECT_EQ(probesThatDiffer(probes), "");
+}
+
+} // namespace
