@@ -3,6 +3,7 @@
 // the postponed upload of back buffers, compressed surfaces, mip levels and the re-upload.
 #include <thread>
 
+#include "device_method_hook.h"
 #include "direct3d/draw_batch.h"
 #include "surface_lock_support.h"
 
@@ -400,6 +401,40 @@ TEST_F(Upload, PlainSurfacesAndSurfacesWithoutADeviceUploadNothing)
     unlock4(screen);
     EXPECT_EQ(screen->isLocked, 0);
     direct3DDevice9 = device;
+}
+
+HRESULT STDMETHODCALLTYPE deviceIsLost(d9::IDirect3DDevice9 *)
+{
+    return D3DERR_DEVICELOST;
+}
+
+// The primary surface finds the device lost: the caller's descriptor is filled all the same,
+// and the surface is not locked. Other surfaces do not ask.
+TEST_F(Upload, LockOfThePrimaryOnALostDeviceAnswersSurfaceLost)
+{
+    SurfaceObject *primary = make(sized(DDSCAPS_PRIMARYSURFACE, 64, 48));
+    SurfaceObject *offscreen = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48));
+    ASSERT_TRUE(primary && offscreen);
+    MethodHook lost(direct3DDevice9, deviceTestCooperativeLevelIndex, reinterpret_cast<void *>(&deviceIsLost),
+                    deviceMethodCount);
+    InterlockedExchange(&deviceLost, 0);
+    for (int version : {1, 7}) {
+        SCOPED_TRACE(version);
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        HRESULT result = version == 1
+                             ? static_cast<IDirectDrawSurface *>(primary)->Lock(nullptr, reinterpret_cast<DDSURFACEDESC *>(&desc), 0, nullptr)
+                             : static_cast<IDirectDrawSurface7 *>(primary)->Lock(nullptr, &desc, 0, nullptr);
+        EXPECT_EQ(result, DDERR_SURFACELOST);
+        EXPECT_EQ(deviceLost, 1);
+        EXPECT_EQ(desc.lpSurface, primary->pixelMemory);
+        EXPECT_EQ(desc.dwWidth, 64u);
+        EXPECT_EQ(primary->isLocked, 0);
+        InterlockedExchange(&deviceLost, 0);
+    }
+    EXPECT_NE(lock4(offscreen), nullptr);
+    EXPECT_EQ(deviceLost, 0);
+    unlock4(offscreen);
 }
 
 // Unlock runs without taking apiLock only for the exact internal value: a pointer the game
