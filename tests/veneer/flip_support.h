@@ -232,9 +232,10 @@ protected:
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
         IDirectDrawSurface7 *primary = createSurface(desc);
         ASSERT_NE(primary, nullptr);
-        for (int i = 0; i < 10 && !closeColours(screenPixel(window, 1, 1), black.rgb); ++i) {
+        for (int i = 0; i < 3; ++i) {
             fillThrough<IDirectDrawSurface7, DDSURFACEDESC2>(primary, black.rgb);
-            waitForScreenColour(window, 1, 1, black.rgb);
+            if (closeColours(waitForScreenColour(window, 1, 1, black.rgb), black.rgb) && i > 0)
+                break;
         }
         primary->Release();
     }
