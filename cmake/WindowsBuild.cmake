@@ -29,6 +29,12 @@ function(veneer_add_wine_gtest target)
   # One variable only (a list would be split by test discovery): a program in a virtual
   # desktop uses the screen too, so VENEER_DESKTOP also takes the screen lock.
   if(arg_DESKTOP)
+    # Label "desktop": scripts/test runs these after all others, since the virtual desktop
+    # stays up for the rest of the session and covers the screen that other tests read.
+    set(props TIMEOUT ${arg_TIMEOUT} LABELS desktop)
+    if(arg_RESOURCE_LOCK)
+      list(APPEND props RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+    endif()
     list(APPEND props ENVIRONMENT VENEER_DESKTOP=${arg_DESKTOP})
   elseif(arg_RESOURCE_LOCK STREQUAL "display")
     list(APPEND props ENVIRONMENT VENEER_EXCLUSIVE_DISPLAY=1)

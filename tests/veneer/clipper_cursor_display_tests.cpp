@@ -33,27 +33,35 @@ HWND showForegroundWindow()
     return window;
 }
 
+// The cursor clip is one for the whole screen, and other test programs running beside this
+// one release clippers too (which frees it): the sequence is tried again when the clip was
+// taken away from outside before the last Release.
 TEST(ClipperCursor, LastReleaseFreesTheCursorClip)
 {
     HWND window = showForegroundWindow();
     RECT screen = {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    IDirectDrawClipper *clipper = nullptr;
-    ASSERT_EQ(DirectDrawCreateClipper(0, &clipper, nullptr), DD_OK);
-    clipper->AddRef();
+    const RECT confined = {10, 10, 200, 100};
+    bool undisturbed = false;
+    for (int attempt = 0; attempt < 20 && !undisturbed; ++attempt) {
+        IDirectDrawClipper *clipper = nullptr;
+        ASSERT_EQ(DirectDrawCreateClipper(0, &clipper, nullptr), DD_OK);
+        clipper->AddRef();
+        ASSERT_TRUE(ClipCursor(&confined));
+        RECT now = {};
+        ASSERT_TRUE(GetClipCursor(&now));
+        ASSERT_TRUE(sameRect(now, confined)) << "the display does not confine the cursor";
 
-    RECT confined = {10, 10, 200, 100};
-    ASSERT_TRUE(ClipCursor(&confined));
-    RECT now = {};
-    ASSERT_TRUE(GetClipCursor(&now));
-    ASSERT_TRUE(sameRect(now, confined)) << "the display does not confine the cursor";
-
-    // Only the last reference frees it.
-    EXPECT_EQ(clipper->Release(), 1u);
-    ASSERT_TRUE(GetClipCursor(&now));
-    EXPECT_TRUE(sameRect(now, confined));
-    EXPECT_EQ(clipper->Release(), 0u);
-    ASSERT_TRUE(GetClipCursor(&now));
-    EXPECT_TRUE(sameRect(now, screen)) << now.left << "," << now.top << "-" << now.right << "," << now.bottom;
+        // Only the last reference frees it.
+        EXPECT_EQ(clipper->Release(), 1u);
+        ASSERT_TRUE(GetClipCursor(&now));
+        undisturbed = sameRect(now, confined);
+        EXPECT_EQ(clipper->Release(), 0u);
+        ASSERT_TRUE(GetClipCursor(&now));
+        EXPECT_TRUE(sameRect(now, screen)) << now.left << "," << now.top << "-" << now.right << "," << now.bottom;
+        if (!undisturbed)
+            Sleep(50);
+    }
+    EXPECT_TRUE(undisturbed) << "a Release that was not the last freed the cursor clip";
     ClipCursor(nullptr);
     DestroyWindow(window);
 }
