@@ -271,4 +271,31 @@ TEST_F(Flip, AnExchangeWithADetachedOrDifferentlySizedBackBufferIsRefused)
     front->Release();
 }
 
+// What GDI drew into the front buffer's DC reaches its memory before the memory moves on.
+TEST_F(Flip, ReleasesTheFrontBuffersDeviceContextFirst)
+{
+    IDirectDrawSurface7 *front = createChain(1);
+    ASSERT_NE(front, nullptr);
+    IDirectDrawSurface7 *back = attachedBackBuffer(front);
+    ASSERT_NE(back, nullptr);
+    HDC dc = nullptr;
+    ASSERT_EQ(front->GetDC(&dc), DD_OK);
+    RECT all = {0, 0, LONG(appWidth), LONG(appHeight)};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    GdiFlush();
+
+    fillThrough<IDirectDrawSurface7, DDSURFACEDESC2>(back, red.rgb);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_SCREEN_COLOUR(window, appWidth / 2, appHeight / 2, red);
+    EXPECT_EQ(firstPixelOf(back), blue.rgb) << "the front buffer's former memory holds what GDI drew";
+    HDC again = nullptr;
+    EXPECT_EQ(front->GetDC(&again), DD_OK) << "the DC was given back";
+    if (again)
+        front->ReleaseDC(again);
+    back->Release();
+    front->Release();
+}
+
 } // namespace
