@@ -5,61 +5,15 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include "game_window_support.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
 
 namespace {
 
-std::wstring iniPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\vantune.ini";
-}
-
-// Writes the settings file beside the program for one test and removes it afterwards.
-struct SettingsFile {
-    explicit SettingsFile(const wchar_t *presentation, const wchar_t *display = L"application")
-    {
-        WritePrivateProfileStringW(L"vantune", L"presentation", presentation, iniPath().c_str());
-        WritePrivateProfileStringW(L"vantune", L"display", display, iniPath().c_str());
-    }
-    ~SettingsFile()
-    {
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath().c_str());
-        DeleteFileW(iniPath().c_str());
-    }
-};
-
-LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND makeGameWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = testWindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"DisplayModeTestGame";
-        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        RegisterClassW(&windowClass);
-        registered = true;
-    }
-    return CreateWindowW(L"DisplayModeTestGame", L"game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 5, 5, 300, 200,
-                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-}
+using namespace game_window;
 
 class DisplayMode : public testing::Test {
 protected:
@@ -82,7 +36,7 @@ protected:
 
 TEST_F(DisplayMode, WindowedModeGivesACentredCaptionedWindowOfTheDisplaySize)
 {
-    SettingsFile file(L"windowed");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
     WNDPROC gameProcedure = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWLP_WNDPROC));
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
@@ -116,7 +70,7 @@ TEST_F(DisplayMode, WindowedModeGivesACentredCaptionedWindowOfTheDisplaySize)
 
 TEST_F(DisplayMode, SetDisplayModeFromAnotherThreadRunsOnTheWindowsThread)
 {
-    SettingsFile file(L"windowed");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     HRESULT result = E_FAIL;
     DWORD placedOn = 0;
@@ -150,7 +104,7 @@ TEST_F(DisplayMode, SetDisplayModeFromAnotherThreadRunsOnTheWindowsThread)
 
 TEST_F(DisplayMode, AStrayHandOverMessageChangesNothing)
 {
-    SettingsFile file(L"windowed");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
     WNDPROC installed = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWLP_WNDPROC));
@@ -165,7 +119,7 @@ TEST_F(DisplayMode, AStrayHandOverMessageChangesNothing)
 
 TEST_F(DisplayMode, RepeatedModeChangesLeakNothing)
 {
-    SettingsFile file(L"windowed");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     // One cycle first, so that what the system loads once is there before counting.
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
@@ -187,7 +141,7 @@ TEST_F(DisplayMode, RepeatedModeChangesLeakNothing)
 
 TEST_F(DisplayMode, FullScreenAtTheScreensOwnSize)
 {
-    SettingsFile file(L"fullscreen");
+    SettingsFile file{{L"presentation", L"fullscreen"}, {L"display", L"application"}};
     DEVMODEW screen = {};
     screen.dmSize = sizeof(screen);
     ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &screen));

@@ -6,53 +6,14 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include "game_window_support.h"
+
 #include <cstring>
 #include <string>
 
 namespace {
 
-std::wstring iniPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\vantune.ini";
-}
-
-struct SettingsFile {
-    explicit SettingsFile(const wchar_t *gamma)
-    {
-        WritePrivateProfileStringW(L"vantune", L"presentation", L"windowed", iniPath().c_str());
-        WritePrivateProfileStringW(L"vantune", L"gamma", gamma, iniPath().c_str());
-    }
-    ~SettingsFile()
-    {
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath().c_str());
-        DeleteFileW(iniPath().c_str());
-    }
-};
-
-HWND makeGameWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"GammaControlTestGame";
-        RegisterClassW(&windowClass);
-        registered = true;
-    }
-    return CreateWindowW(L"GammaControlTestGame", L"game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 5, 5, 300, 200,
-                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-}
+using namespace game_window;
 
 DDGAMMARAMP identityRamp()
 {
@@ -162,7 +123,7 @@ TEST_F(GammaControl, WithTheDeviceOfAWindowedMode)
 {
     for (const wchar_t *setting : {L"0.5", L"1.5"}) {
         SCOPED_TRACE(std::string(setting, setting + wcslen(setting)));
-        SettingsFile file(setting);
+        SettingsFile file{{L"presentation", L"windowed"}, {L"gamma", setting}};
         window = makeGameWindow();
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include "game_window_support.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,58 +14,9 @@
 
 namespace {
 
-std::wstring iniPath()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\vantune.ini";
-}
-
-struct SettingsFile {
-    SettingsFile(const wchar_t *presentation, const wchar_t *display, const wchar_t *scaling)
-    {
-        WritePrivateProfileStringW(L"vantune", L"presentation", presentation, iniPath().c_str());
-        WritePrivateProfileStringW(L"vantune", L"display", display, iniPath().c_str());
-        WritePrivateProfileStringW(L"vantune", L"scaling", scaling, iniPath().c_str());
-    }
-    ~SettingsFile()
-    {
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath().c_str());
-        DeleteFileW(iniPath().c_str());
-    }
-};
-
-HWND makeGameWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"PresentationTestGame";
-        RegisterClassW(&windowClass);
-        registered = true;
-    }
-    return CreateWindowW(L"PresentationTestGame", L"game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-}
+using namespace game_window;
 
 // One screen pixel as 0x00RRGGBB.
-uint32_t screenPixel(int x, int y)
-{
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
 
 struct Probe {
     POINT at; // in screen coordinates
@@ -195,7 +148,7 @@ protected:
 
 TEST_F(Presentation, EveryFormatAppearsPixelExactAtTheDisplaysOwnSize)
 {
-    SettingsFile file(L"windowed", L"application", L"fit");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}, {L"scaling", L"fit"}};
     for (const Format &format : formats) {
         SCOPED_TRACE(format.name);
         ASSERT_EQ(directDraw->SetDisplayMode(640, 480, format.bits), DD_OK);
@@ -220,7 +173,7 @@ TEST_F(Presentation, EveryFormatAppearsPixelExactAtTheDisplaysOwnSize)
 TEST_F(Presentation, IntegerScalingReplicatesPixelsInsideBlackBorders)
 {
     // 320x240 on the 1024x768 screen: three times, centred, borders of 32 and 24 pixels.
-    SettingsFile file(L"windowed", L"desktop", L"integer");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"desktop"}, {L"scaling", L"integer"}};
     const Format &format = formats[4];
     ASSERT_EQ(directDraw->SetDisplayMode(320, 240, 32), DD_OK);
     createPrimary(format);
@@ -238,7 +191,7 @@ TEST_F(Presentation, IntegerScalingReplicatesPixelsInsideBlackBorders)
 TEST_F(Presentation, FitScalingKeepsTheAspectWithBlackBands)
 {
     // 640x400 on 1024x768: scaled by 1.6 to 1024x640, bands of 64 rows above and below.
-    SettingsFile file(L"windowed", L"desktop", L"fit");
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"desktop"}, {L"scaling", L"fit"}};
     const Format &format = formats[4];
     ASSERT_EQ(directDraw->SetDisplayMode(640, 400, 32), DD_OK);
     createPrimary(format);
