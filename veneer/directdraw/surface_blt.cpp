@@ -352,16 +352,20 @@ HRESULT blitSurface(SurfaceObject &destination, const RECT *lpDestRect, SurfaceO
     if (source)
         settleDeviceContext(*source);
 
+    HRESULT result = DD_OK;
     if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
         if (flags & DDBLT_COLORFILL)
             colorFill(destination, destinationRect, effects->dwFillColor, form);
         if (flags & DDBLT_DEPTHFILL)
             depthFill(destination, destinationRect, effects->dwFillDepth);
+    } else if (source) {
+        result = copySurface(destination, destinationRect, *source, sourceRect, flags, effects, form);
+    } else {
         return DD_OK;
     }
-    if (!source)
-        return DD_OK;
-    return copySurface(destination, destinationRect, *source, sourceRect, flags, effects, form);
+    // A device context out on the destination shows what the blitter wrote.
+    settleDeviceContext(destination);
+    return result;
 }
 
 HRESULT blitFromInterface(SurfaceObject &destination, const RECT *lpDestRect, const void *sourceInterface,
