@@ -101,3 +101,23 @@ void applyGammaSetting(DirectDrawObject *owner)
     }
     static_cast<IDirectDrawSurface *>(surface)->Release();
 }
+
+void createDepthReadbackSurfaces()
+{
+    // Integer halves of the application mode, which SetDisplayMode has just recorded.
+    const DWORD width = settings.appWidth / 2, height = settings.appHeight / 2;
+    if (width == 0 || height == 0)
+        return;
+    direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R32F, d9::D3DPOOL_SYSTEMMEM,
+                                                 &depthReadbackCopy, nullptr);
+    direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE, 0, FALSE,
+                                        &depthReadbackTarget, nullptr);
+}
+
+void loadPresentationEffect()
+{
+    d9::ID3DXEffect *effect = nullptr;
+    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1), nullptr,
+                                                   nullptr, 0, nullptr, &effect, nullptr)))
+        presentEffect = effect;
+}

@@ -15,6 +15,11 @@ void emptyShaderCaches();
 // pixel shader). Only with pixel shader 2.0.
 void fillPresentationCacheEntries();
 
+// The half-size R32F surfaces of the depth read-back, for the application mode.
+void createDepthReadbackSurfaces();
+// presentEffect from the library's resource 1 (stays NULL when it cannot be loaded).
+void loadPresentationEffect();
+
 // Replays the shadow device state into the new device through a temporary version-7
 // device. Leaves and re-enters apiLock around the temporary device's Release.
 void replayDeviceState(DirectDrawObject *owner);

@@ -41,25 +41,6 @@ void unbindDefaultPoolObjects()
     device->SetIndices(nullptr);
 }
 
-void recreateDepthReadbackSurfaces()
-{
-    const DWORD width = settings.appWidth / 2, height = settings.appHeight / 2;
-    if (width == 0 || height == 0)
-        return;
-    direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R32F, d9::D3DPOOL_SYSTEMMEM,
-                                                 &depthReadbackCopy, nullptr);
-    direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE, 0, FALSE,
-                                        &depthReadbackTarget, nullptr);
-}
-
-void reloadPresentationEffect()
-{
-    d9::ID3DXEffect *effect = nullptr;
-    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1), nullptr,
-                                                   nullptr, 0, nullptr, &effect, nullptr)))
-        presentEffect = effect;
-}
-
 // The surface the devices draw into becomes the Direct3D 9 render target again, with the Z
 // buffer attached to it (or, when it has none, to the front of its chain), so that a second
 // Z buffer elsewhere in the table does not take its place.
@@ -111,13 +92,13 @@ bool resetLostDevice(DirectDrawObject *owner)
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     if (!clipTransformedVertices)
         device->SetSoftwareVertexProcessing(TRUE);
-    recreateDepthReadbackSurfaces();
+    createDepthReadbackSurfaces();
     for (DWORD stage = 0; stage < textureStageCount; ++stage)
         device->SetTexture(stage, whiteTexture);
     if (vertexDeclCache[0].declaration)
         device->SetVertexDeclaration(vertexDeclCache[0].declaration);
     if (pixelShader20Available)
-        reloadPresentationEffect();
+        loadPresentationEffect();
 
     sendToEverySurface(RecreateResourcesIID);
     bindCurrentRenderTarget();

@@ -243,24 +243,6 @@ void captureDesktopGammaRamp()
     }
 }
 
-void createDepthReadbackSurfaces(DWORD width, DWORD height)
-{
-    if (width / 2 == 0 || height / 2 == 0)
-        return;
-    direct3DDevice9->CreateOffscreenPlainSurface(width / 2, height / 2, d9::D3DFMT_R32F,
-                                                 d9::D3DPOOL_SYSTEMMEM, &depthReadbackCopy, nullptr);
-    direct3DDevice9->CreateRenderTarget(width / 2, height / 2, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE,
-                                        0, FALSE, &depthReadbackTarget, nullptr);
-}
-
-void loadPresentationEffect()
-{
-    d9::ID3DXEffect *effect = nullptr;
-    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1),
-                                                   nullptr, nullptr, 0, nullptr, &effect, nullptr)))
-        presentEffect = effect;
-}
-
 // Everything that hangs on the device, the device and IDirect3D9, gone. Under apiLock.
 void tearDownDevice(bool removeHook)
 {
@@ -335,7 +317,7 @@ HRESULT setDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD wid
         removeActivateHook();
         activateHook = SetWindowsHookExA(WH_CALLWNDPROCRET, activateHookProc, nullptr, GetCurrentThreadId());
     }
-    createDepthReadbackSurfaces(width, height);
+    createDepthReadbackSurfaces();
     createWhiteTexture();
     if (pixelShader20Available) {
         fillPresentationCacheEntries();
