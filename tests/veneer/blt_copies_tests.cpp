@@ -95,8 +95,6 @@ bool inside(const RECT &rect, DWORD y, DWORD x)
     return LONG(x) >= rect.left && LONG(x) < rect.right && LONG(y) >= rect.top && LONG(y) < rect.bottom;
 }
 
-using Blits = DirectDrawFixture;
-
 class Blitter : public DirectDrawFixture {
 protected:
     void TearDown() override
