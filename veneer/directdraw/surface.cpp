@@ -441,11 +441,13 @@ void SurfaceObject::destroy()
     enterApiLock("");
     if (currentRenderTarget == this)
         currentRenderTarget = nullptr;
+    // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
+    // not be freed.
+    if (dcState.dc)
+        DeleteDC(dcState.dc);
     if (dcState.bitmap)
         DeleteObject(dcState.bitmap);
     free(dcState.bitmapInfo);
-    if (dcState.dc)
-        DeleteDC(dcState.dc);
     dcState = {};
     VirtualFree(pixelMemory, 0, MEM_RELEASE);
     pixelMemory = nullptr;

@@ -6,6 +6,7 @@
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_dc.h"
 #include "directdraw/surface_lock.h"
 #include "directdraw/surface_upload.h"
 
@@ -95,16 +96,9 @@ HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, 
         direct3DDevice9)
         readBackDrawnColors(surface);
 
-    if (surface.dcState.handedOut) {
-        // ReleaseDC brings the DIB's pixels into pixelMemory; both take apiLock themselves,
-        // so it is given up around them even when the caller holds it.
-        leaveApiLock();
-        IDirectDrawSurface *self = &surface;
-        self->ReleaseDC(surface.dcState.dc);
-        HDC dc = nullptr;
-        self->GetDC(&dc);
-        enterApiLock("DDS LOCK");
-    }
+    // What GDI drew into a handed-out device context reaches the pixels first; the game's
+    // HDC stays valid.
+    settleDeviceContext(surface);
     surface.isLocked = 1;
     surface.lockFlags = flags;
     return DD_OK;
