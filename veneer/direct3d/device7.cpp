@@ -1,6 +1,7 @@
 // IDirect3DDevice7: creation with its replay of the shadow state, reference counting, the
 // render target, transforms and material, and the draw methods. Render states are in
-// render_state.cpp, texture stages and textures in texture_stage.cpp.
+// render_state.cpp, texture stages and textures in texture_stage.cpp, the remaining methods
+// in device7_methods.cpp.
 #include "direct3d/device7.h"
 
 #include <new>
@@ -205,7 +206,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
 namespace {
 
 // The render target, unless the game has released it since it was set.
-SurfaceObject *liveRenderTarget(SurfaceObject *renderTarget)
+SurfaceObject *liveSurface(SurfaceObject *renderTarget)
 {
     return renderTarget && surfaceFromInterface(renderTarget) == renderTarget ? renderTarget
                                                                               : nullptr;
@@ -213,12 +214,17 @@ SurfaceObject *liveRenderTarget(SurfaceObject *renderTarget)
 
 } // namespace
 
+SurfaceObject *Direct3DDevice7Object::liveRenderTarget() const
+{
+    return liveSurface(renderTarget);
+}
+
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, DWORD flags)
 {
     ApiLockGuard lock;
     if (!direct3DDevice9)
         return DD_OK;
-    SurfaceObject *target = liveRenderTarget(renderTarget);
+    SurfaceObject *target = liveSurface(renderTarget);
     completeDeferredUpload(target);
     HRESULT result = appendToBatch(type, fvf, vertices, vertexCount);
     if (SUCCEEDED(result))
@@ -231,7 +237,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitive(D3DPRIMITI
     ApiLockGuard lock;
     if (!direct3DDevice9)
         return DD_OK;
-    SurfaceObject *target = liveRenderTarget(renderTarget);
+    SurfaceObject *target = liveSurface(renderTarget);
     completeDeferredUpload(target);
     HRESULT result = appendToBatch(type, fvf, vertices, vertexCount, indices, indexCount);
     if (SUCCEEDED(result))
@@ -248,7 +254,7 @@ HRESULT drawStrided(SurfaceObject *renderTarget, DWORD type, DWORD fvf,
     ApiLockGuard lock;
     if (!direct3DDevice9)
         return DD_OK;
-    SurfaceObject *target = liveRenderTarget(renderTarget);
+    SurfaceObject *target = liveSurface(renderTarget);
     completeDeferredUpload(target);
     if (!data)
         return DDERR_INVALIDPARAMS;
@@ -285,36 +291,3 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMI
 {
     return buffer ? E_NOTIMPL : E_INVALIDARG;
 }
-
-// ---- Not served yet -----------------------------------------------------------------
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetCaps(D3DDEVICEDESC7 *desc) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, void *ctx) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginScene() { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndScene() { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetDirect3D(IDirect3D7 **d3d) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderTarget(IDirectDrawSurface7 **surface) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::Clear(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetViewport(D3DVIEWPORT7 *data) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::MultiplyTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetViewport(D3DVIEWPORT7 *data) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetMaterial(D3DMATERIAL7 *data) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetLight(DWORD idx, D3DLIGHT7 *data) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetLight(DWORD idx, D3DLIGHT7 *data) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginStateBlock() { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndStateBlock(LPDWORD blockHandle) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::PreLoad(IDirectDrawSurface7 *surface) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetClipStatus(D3DCLIPSTATUS *status) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetClipStatus(D3DCLIPSTATUS *status) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::ComputeSphereVisibility(D3DVECTOR *centers, D3DVALUE *radii, DWORD sphereCount, DWORD flags, DWORD *ret) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::ValidateDevice(LPDWORD passes) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::ApplyStateBlock(DWORD blockHandle) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::CaptureStateBlock(DWORD blockHandle) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DeleteStateBlock(DWORD blockHandle) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::CreateStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD blockHandle) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::Load(IDirectDrawSurface7 *destination, POINT *destinationPoint, IDirectDrawSurface7 *source, RECT *sourceRect, DWORD flags) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::LightEnable(DWORD index, WINBOOL enable) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetLightEnable(DWORD index, WINBOOL *enable) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetClipPlane(DWORD index, D3DVALUE *plane) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetClipPlane(DWORD index, D3DVALUE *plane) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetInfo(DWORD infoId, void *info, DWORD infoSize) { return E_NOTIMPL; }

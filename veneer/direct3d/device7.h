@@ -28,6 +28,9 @@ public:
     // Sends the whole shadow state to direct3DDevice9 through this device's own setters.
     void replayShadowState();
 
+    // The render target, unless the game has released it since it was set.
+    SurfaceObject *liveRenderTarget() const;
+
     // The parts of SetRenderState and SetTextureStageState that run with apiLock held.
     HRESULT applyRenderState(DWORD state, DWORD value);
     HRESULT applyTextureStageState(DWORD stage, DWORD state, DWORD value);

@@ -1,0 +1,148 @@
+#include "direct3d/device_caps.h"
+
+#include <cstdint>
+#include <cstring>
+
+static_assert(sizeof(D3DDEVICEDESC7) == 236, "the version-7 description is copied whole");
+static_assert(sizeof(D3DPRIMCAPS) == 56, "primitive capabilities carry their size");
+static_assert(sizeof(DDPIXELFORMAT) == 32, "pixel formats carry their size");
+
+namespace {
+
+constexpr DWORD lightCapsDirectionalAndPositional = 0x18;
+
+float floatFromBits(uint32_t bits)
+{
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+struct PrimitiveCaps {
+    DWORD rasterCaps, textureCaps, textureFilterCaps;
+};
+
+D3DPRIMCAPS primitiveCaps(const PrimitiveCaps &varying)
+{
+    D3DPRIMCAPS caps = {};
+    caps.dwSize = sizeof caps;
+    caps.dwMiscCaps = 0x70;
+    caps.dwRasterCaps = varying.rasterCaps;
+    caps.dwZCmpCaps = 0xFF;
+    caps.dwSrcBlendCaps = 0x1FFF;
+    caps.dwDestBlendCaps = 0x1FFF;
+    caps.dwAlphaCmpCaps = 0xFF;
+    caps.dwShadeCaps = 0x15AAA;
+    caps.dwTextureCaps = varying.textureCaps;
+    caps.dwTextureFilterCaps = varying.textureFilterCaps;
+    caps.dwTextureBlendCaps = 0x1FFF;
+    caps.dwTextureAddressCaps = 0xF;
+    return caps;
+}
+
+D3DDEVICEDESC7 description7(const PrimitiveCaps &lineCaps, const PrimitiveCaps &triangleCaps,
+                            DWORD textureOpCaps)
+{
+    D3DDEVICEDESC7 desc = {};
+    desc.dwDevCaps = 0xB1FF1;
+    desc.dpcLineCaps = primitiveCaps(lineCaps);
+    desc.dpcTriCaps = primitiveCaps(triangleCaps);
+    desc.dwDeviceRenderBitDepth = DDBD_8 | DDBD_16 | DDBD_32;
+    desc.dwDeviceZBufferBitDepth = DDBD_16 | DDBD_24;
+    desc.dwMinTextureWidth = desc.dwMinTextureHeight = 1;
+    desc.dwMaxTextureWidth = desc.dwMaxTextureHeight = 2048;
+    desc.dwMaxTextureRepeat = desc.dwMaxTextureAspectRatio = 2048;
+    desc.dwMaxAnisotropy = 16;
+    desc.dvGuardBandLeft = desc.dvGuardBandTop = floatFromBits(0xDD5E0B6B);
+    desc.dvGuardBandRight = desc.dvGuardBandBottom = floatFromBits(0x5D5E0B6B);
+    desc.dwStencilCaps = 0xFF;
+    desc.dwTextureOpCaps = textureOpCaps;
+    desc.wMaxTextureBlendStages = desc.wMaxSimultaneousTextures = 8;
+    desc.dwMaxActiveLights = 8;
+    desc.dvMaxVertexW = floatFromBits(0x501502F9);
+    desc.deviceGUID = IID_IDirect3DTnLHalDevice;
+    desc.wMaxUserClipPlanes = 6;
+    desc.wMaxVertexBlendMatrices = 4;
+    desc.dwVertexProcessingCaps = lightCapsDirectionalAndPositional;
+    return desc;
+}
+
+struct PixelFormatRecord {
+    DWORD flags;
+    DWORD fourCC;
+    DWORD bitCount;
+    DWORD red, green, blue, alpha;
+};
+
+constexpr DWORD fourCC(const char (&code)[5])
+{
+    return DWORD(BYTE(code[0])) | DWORD(BYTE(code[1])) << 8 | DWORD(BYTE(code[2])) << 16 |
+           DWORD(BYTE(code[3])) << 24;
+}
+
+constexpr PixelFormatRecord textureFormats[textureFormatCount] = {
+    {DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {DDPF_RGB, 0, 16, 0x7C00, 0x03E0, 0x001F, 0},
+    {DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+    {DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+    {DDPF_RGB, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+    {DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+    {DDPF_FOURCC, fourCC("DXT1"), 0, 0, 0, 0, 0},
+    {DDPF_FOURCC, fourCC("DXT2"), 0, 0, 0, 0, 0},
+    {DDPF_FOURCC, fourCC("DXT3"), 0, 0, 0, 0, 0},
+    {DDPF_FOURCC, fourCC("DXT4"), 0, 0, 0, 0, 0},
+    {DDPF_FOURCC, fourCC("DXT5"), 0, 0, 0, 0, 0},
+};
+
+struct DepthFormatRecord {
+    DWORD depthBits, stencilBits, depthMask, stencilMask;
+};
+
+constexpr DepthFormatRecord depthFormats[depthFormatCount] = {
+    {16, 0, 0xFFFF, 0},
+    {32, 8, 0xFFFFFF00, 0xFF},
+};
+
+} // namespace
+
+D3DDEVICEDESC7 deviceCapsDescription7()
+{
+    return description7({0x330190, 0x805, 0x3F}, {0x310180, 0x805, 0x3F}, 0xFFFFFF);
+}
+
+D3DDEVICEDESC7 enumeratedDeviceDescription7()
+{
+    return description7({0x330190, 0x5, 0x700073F}, {0x330190, 0x5, 0x700073F}, 0x9FFFFF);
+}
+
+DDPIXELFORMAT textureFormat(unsigned index)
+{
+    DDPIXELFORMAT format = {};
+    if (index >= textureFormatCount)
+        return format;
+    const PixelFormatRecord &record = textureFormats[index];
+    format.dwSize = sizeof format;
+    format.dwFlags = record.flags;
+    format.dwFourCC = record.fourCC;
+    format.dwRGBBitCount = record.bitCount;
+    format.dwRBitMask = record.red;
+    format.dwGBitMask = record.green;
+    format.dwBBitMask = record.blue;
+    format.dwRGBAlphaBitMask = record.alpha;
+    return format;
+}
+
+DDPIXELFORMAT depthFormat(unsigned index)
+{
+    DDPIXELFORMAT format = {};
+    if (index >= depthFormatCount)
+        return format;
+    const DepthFormatRecord &record = depthFormats[index];
+    format.dwSize = sizeof format;
+    format.dwFlags = DDPF_ZBUFFER;
+    format.dwZBufferBitDepth = record.depthBits;
+    format.dwStencilBitDepth = record.stencilBits;
+    format.dwZBitMask = record.depthMask;
+    format.dwStencilBitMask = record.stencilMask;
+    return format;
+}
