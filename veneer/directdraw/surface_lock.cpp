@@ -6,6 +6,7 @@
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_depth.h"
 #include "directdraw/surface_dc.h"
 #include "directdraw/surface_lock.h"
 #include "directdraw/surface_upload.h"
@@ -95,6 +96,8 @@ HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, 
     if ((caps & DDSCAPS_3DDEVICE) && !(caps & DDSCAPS_TEXTURE) && surface.gpuWritten &&
         direct3DDevice9)
         readBackDrawnColors(surface);
+    if ((caps & DDSCAPS_ZBUFFER) && surface.gpuWritten && direct3DDevice9)
+        readBackDepth(surface);
 
     // What GDI drew into a handed-out device context reaches the pixels first; the game's
     // HDC stays valid.
@@ -107,6 +110,14 @@ HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, 
 HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm form)
 {
     MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    if ((surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) && surface.renderTarget &&
+        direct3DDevice9 && surface.isLocked) {
+        // Nothing written: the lock stays open, as for colour surfaces.
+        if (!writeBackDepth(surface))
+            return DD_OK;
+        surface.isLocked = 0;
+        return DD_OK;
+    }
     const StagingHolder holder = stagingHolderOf(surface);
     if (!direct3DDevice9 || !surface.isLocked || !hasColorStaging(surface, holder)) {
         surface.isLocked = 0;
