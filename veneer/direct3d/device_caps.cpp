@@ -1,11 +1,16 @@
 #include "direct3d/device_caps.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 static_assert(sizeof(D3DDEVICEDESC7) == 236, "the version-7 description is copied whole");
 static_assert(sizeof(D3DPRIMCAPS) == 56, "primitive capabilities carry their size");
 static_assert(sizeof(DDPIXELFORMAT) == 32, "pixel formats carry their size");
+static_assert(sizeof(D3DDEVICEDESC) == deviceDescriptionSize3, "the largest layout is the platform's");
+static_assert(offsetof(D3DDEVICEDESC, dwMinTextureWidth) == deviceDescriptionSize1 &&
+                  offsetof(D3DDEVICEDESC, dwMaxTextureRepeat) == deviceDescriptionSize2,
+              "the earlier layouts are beginnings of the largest");
 
 namespace {
 
@@ -103,7 +108,68 @@ constexpr DepthFormatRecord depthFormats[depthFormatCount] = {
     {32, 8, 0xFFFFFF00, 0xFF},
 };
 
+DWORD descriptionSizeFor(DWORD direct3DVersion)
+{
+    switch (direct3DVersion) {
+    case 2: return deviceDescriptionSize2;
+    case 3: return deviceDescriptionSize3;
+    default: return deviceDescriptionSize1;
+    }
+}
+
+D3DDEVICEDESC description(DWORD size, const PrimitiveCaps &primitive, DWORD lightCount,
+                          DWORD depthBitDepths)
+{
+    D3DDEVICEDESC desc = {};
+    desc.dwSize = size;
+    desc.dwFlags = 0x7FF;
+    desc.dcmColorModel = D3DCOLOR_RGB;
+    desc.dwDevCaps = 0x1FF1;
+    desc.dtcTransformCaps.dwSize = sizeof desc.dtcTransformCaps;
+    desc.bClipping = FALSE;
+    desc.dlcLightingCaps.dwSize = sizeof desc.dlcLightingCaps;
+    desc.dlcLightingCaps.dwCaps = D3DLIGHTCAPS_POINT | D3DLIGHTCAPS_SPOT | D3DLIGHTCAPS_DIRECTIONAL;
+    desc.dlcLightingCaps.dwLightingModel = D3DLIGHTINGMODEL_RGB;
+    desc.dlcLightingCaps.dwNumLights = lightCount;
+    desc.dpcLineCaps = primitiveCaps(primitive);
+    desc.dpcTriCaps = primitiveCaps(primitive);
+    desc.dwDeviceRenderBitDepth = DDBD_8 | DDBD_16 | DDBD_32;
+    desc.dwDeviceZBufferBitDepth = depthBitDepths;
+    desc.dwMaxVertexCount = 0xFFFF;
+    desc.dwMinTextureWidth = desc.dwMinTextureHeight = 1;
+    desc.dwMaxTextureWidth = desc.dwMaxTextureHeight = 2048;
+    desc.dwMaxTextureRepeat = desc.dwMaxTextureAspectRatio = 2048;
+    desc.dvGuardBandLeft = desc.dvGuardBandTop = floatFromBits(0xDD5E0B6B);
+    desc.dvGuardBandRight = desc.dvGuardBandBottom = floatFromBits(0x5D5E0B6B);
+    desc.dwStencilCaps = 0xFF;
+    desc.dwTextureOpCaps = 0xFFFFFF;
+    desc.wMaxTextureBlendStages = desc.wMaxSimultaneousTextures = 8;
+    return desc;
+}
+
 } // namespace
+
+D3DDEVICEDESC filledDeviceDescription(DWORD direct3DVersion)
+{
+    const DWORD depths = direct3DVersion == 3 ? DDBD_16 | DDBD_24 : DDBD_16;
+    return description(descriptionSizeFor(direct3DVersion), {0x110180, 0xD, 0x700073F}, 8, depths);
+}
+
+D3DDEVICEDESC emptyDeviceDescription(DWORD direct3DVersion)
+{
+    D3DDEVICEDESC desc = {};
+    desc.dwSize = descriptionSizeFor(direct3DVersion);
+    return desc;
+}
+
+D3DDEVICEDESC foundDeviceDescription()
+{
+    D3DDEVICEDESC desc = description(deviceDescriptionSize1, {0x110180, 0x5, 0x3F}, 0, DDBD_16);
+    // Only the DirectX 3 layout is written: nothing past it may carry values.
+    memset(reinterpret_cast<BYTE *>(&desc) + deviceDescriptionSize1, 0,
+           sizeof desc - deviceDescriptionSize1);
+    return desc;
+}
 
 D3DDEVICEDESC7 deviceCapsDescription7()
 {

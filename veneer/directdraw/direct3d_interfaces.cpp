@@ -13,6 +13,27 @@ namespace {
 // strings.
 constexpr char halDeviceName[] = "Direct3D HAL";
 
+struct EnumeratedDevice {
+    const GUID *guid;
+    const char *name;
+    // The filled description is the hardware one, the empty one that of emulation; or the
+    // other way round.
+    bool hardware;
+};
+
+constexpr EnumeratedDevice devicesOfVersion1[] = {
+    {&IID_IDirect3DDevice, "Direct3D HAL", true},
+};
+constexpr EnumeratedDevice devicesOfVersion2[] = {
+    {&IID_IDirect3DRGBDevice, "RGB Emulation", false},
+    {&IID_IDirect3DHALDevice, "Direct3D HAL", true},
+    {&IID_IDirect3DMMXDevice, "MMX Emulation", false},
+};
+constexpr EnumeratedDevice devicesOfVersion3[] = {
+    {&IID_IDirect3DRGBDevice, "RGB Emulation", false},
+    {&IID_IDirect3DHALDevice, "Direct3D HAL", true},
+};
+
 } // namespace
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::Initialize(REFIID riid)
@@ -20,9 +41,36 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::Initialize(REFIID riid)
     return E_NOTIMPL;
 }
 
+// IDirect3D's, IDirect3D2's and IDirect3D3's: the list follows the version last asked for.
 HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumDevices(LPD3DENUMDEVICESCALLBACK cb, void *ctx)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!cb)
+        return E_INVALIDARG;
+    const DWORD version = direct3DVersion;
+    const EnumeratedDevice *list = devicesOfVersion1;
+    size_t count = sizeof devicesOfVersion1 / sizeof devicesOfVersion1[0];
+    if (version == 2) {
+        list = devicesOfVersion2;
+        count = sizeof devicesOfVersion2 / sizeof devicesOfVersion2[0];
+    } else if (version == 3) {
+        list = devicesOfVersion3;
+        count = sizeof devicesOfVersion3 / sizeof devicesOfVersion3[0];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        // Copies of their own for every call: the callback may write into what it receives.
+        GUID guid = *list[i].guid;
+        char description[32], name[32];
+        strncpy(description, list[i].name, sizeof description);
+        strncpy(name, list[i].name, sizeof name);
+        D3DDEVICEDESC filled = filledDeviceDescription(version);
+        D3DDEVICEDESC empty = emptyDeviceDescription(version);
+        D3DDEVICEDESC *hardware = list[i].hardware ? &filled : &empty;
+        D3DDEVICEDESC *emulation = list[i].hardware ? &empty : &filled;
+        if (cb(&guid, description, name, hardware, emulation, ctx) == D3DENUMRET_CANCEL)
+            break;
+    }
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateLight(struct IDirect3DLight **light, IUnknown *outer)
@@ -40,9 +88,21 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewp
     return E_NOTIMPL;
 }
 
+// The one device answers every search, in the DirectX 3 layout of the result.
 HRESULT STDMETHODCALLTYPE DirectDrawObject::FindDevice(D3DFINDDEVICESEARCH *search, D3DFINDDEVICERESULT *result)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!search || !result)
+        return E_INVALIDARG;
+    BYTE record[findDeviceResultSize];
+    const DWORD size = findDeviceResultSize;
+    const D3DDEVICEDESC found = foundDeviceDescription();
+    memcpy(record, &size, sizeof size);
+    memcpy(record + sizeof size, &IID_IDirect3DHALDevice, sizeof(GUID));
+    memcpy(record + sizeof size + sizeof(GUID), &found, deviceDescriptionSize1);
+    memcpy(record + sizeof size + sizeof(GUID) + deviceDescriptionSize1, &found, deviceDescriptionSize1);
+    memcpy(result, record, sizeof record);
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateMaterial(struct IDirect3DMaterial2 **material, IUnknown *outer)
