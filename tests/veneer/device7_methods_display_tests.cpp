@@ -352,7 +352,7 @@ TEST_F(Device7Methods, ViewportMaterialAndLightsAreReadBack)
     BOOL enabled = 5;
     ASSERT_EQ(device->LightEnable(31, TRUE), DD_OK);
     ASSERT_EQ(device->GetLightEnable(31, &enabled), DD_OK);
-    EXPECT_NE(enabled, FALSE);
+    EXPECT_EQ(enabled, TRUE);
     // A light that was never set answers "off" rather than leaving the answer unwritten.
     enabled = 5;
     ASSERT_EQ(device->GetLightEnable(7, &enabled), DD_OK);
@@ -482,6 +482,61 @@ TEST_F(Device7Methods, MethodsNotServed)
     EXPECT_EQ(device->GetClipPlane(0, plane), E_NOTIMPL);
     EXPECT_EQ(device->GetInfo(0, nullptr, 0), E_NOTIMPL);
     EXPECT_EQ(device->PreLoad(nullptr), DD_OK);
+}
+
+} // namespace
+
+namespace {
+
+using namespace device7_support;
+
+using Device7RenderTarget = DeviceFixture;
+
+// A device made without a surface draws into the render target of the devices before it.
+TEST_F(Device7RenderTarget, DeviceWithoutSurfaceTakesTheCurrentTarget)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *first = createDevice(surface);
+    ASSERT_NE(first, nullptr);
+    IDirect3DDevice7 *second = createDevice(nullptr);
+    ASSERT_NE(second, nullptr);
+    IDirectDrawSurface7 *answer = nullptr;
+    ASSERT_EQ(second->GetRenderTarget(&answer), DD_OK);
+    EXPECT_EQ(answer, surface);
+    if (answer)
+        answer->Release();
+    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, argb(green), 1.0f, 0), DD_OK);
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 5, 5, green);
+}
+
+// What the game wrote through Lock reaches the device before a clear of part of the surface,
+// so that the rest keeps the game's pixels.
+TEST_F(Device7RenderTarget, ClearLandsOnTheGamesLatestPixels)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
+    // Read back once, so that the pixel memory is what the device holds.
+    lockedPixels(surface);
+
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+        DWORD *row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(desc.lpSurface) + y * desc.lPitch);
+        for (DWORD x = 0; x < desc.dwWidth; ++x)
+            row[x] = red.rgb;
+    }
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+
+    D3DRECT rect = {0, 0, 40, 40};
+    ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, argb(blue), 1.0f, 0), DD_OK);
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 10, 10, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 100, 100, red);
+    EXPECT_PIXEL_COLOUR(pixels, 319, 239, red);
 }
 
 } // namespace

@@ -254,12 +254,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetLightEnable(DWORD index, WIN
     ApiLockGuard lock;
     if (!enable || index >= lightSlots)
         return E_INVALIDARG;
-    // Direct3D 9 leaves the answer unwritten for a light it does not know.
+    // Direct3D 9 leaves the answer unwritten for a light it does not know, and may answer
+    // an enabled light with a non-zero value other than TRUE.
     *enable = FALSE;
     if (direct3DDevice9) {
         BOOL enabled = FALSE;
         if (SUCCEEDED(direct3DDevice9->GetLightEnable(index, &enabled)))
-            *enable = enabled;
+            *enable = enabled ? TRUE : FALSE;
     }
     return DD_OK;
 }
