@@ -1,9 +1,11 @@
 #pragma once
 // What the screen tests share: a settings file beside the test program, a game window, the
 // message pump of the game's thread and the screen read back through GDI.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -36,7 +38,7 @@ public:
 };
 
 // A visible top-level window, 300x200 at (x, y), as a game creates before DirectDraw.
-inline HWND makeGameWindow(int x = 5, int y = 5)
+inline HWND makeGameWindow(int x = 0, int y = 0)
 {
     static bool registered = false;
     if (!registered) {
@@ -68,4 +70,84 @@ inline uint32_t screenPixel(int x, int y)
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
+struct NamedColour {
+    const char *name;
+    DWORD rgb;
+};
+constexpr NamedColour red = {"red", 0x00FF0000};
+constexpr NamedColour green = {"green", 0x0000FF00};
+constexpr NamedColour blue = {"blue", 0x000000FF};
+constexpr NamedColour yellow = {"yellow", 0x00FFFF00};
+constexpr NamedColour white = {"white", 0x00FFFFFF};
+constexpr NamedColour black = {"black", 0x00000000};
+
+inline std::string describeColour(DWORD rgb)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%06lX", static_cast<unsigned long>(rgb & 0xFFFFFF));
+    return text;
+}
+
+inline bool closeColours(DWORD a, DWORD b, int tolerance = 3)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
+    }
+    return true;
+}
+
+// One pixel of the screen at a point of the window's client area, through a BitBlt from the
+// screen's device context.
+inline DWORD screenPixel(HWND window, int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(window, &at);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, 1, 1, screen, at.x, at.y, SRCCOPY);
+    GdiFlush();
+    DWORD pixel = bits ? *static_cast<DWORD *>(bits) & 0xFFFFFF : 0xFFFFFFFF;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
+// Polls the screen until the pixel shows the colour (the presentation lands a little later),
+// at most about two seconds. Returns the last colour seen.
+inline DWORD waitForScreenColour(HWND window, int x, int y, DWORD expected)
+{
+    DWORD seen = 0;
+    for (int i = 0; i < 100; ++i) {
+        pumpMessages();
+        seen = screenPixel(window, x, y);
+        if (closeColours(seen, expected))
+            break;
+        Sleep(20);
+    }
+    return seen;
+}
+
 } // namespace game_window
+
+// Expects the screen at a point of the window's client area to show a NamedColour, waiting
+// for the presentation to land.
+#define EXPECT_SCREEN_COLOUR(window, x, y, colour)                                                          \
+    do {                                                                                                   \
+        DWORD seen_ = game_window::waitForScreenColour(window, x, y, (colour).rgb);                     \
+        EXPECT_TRUE(game_window::closeColours(seen_, (colour).rgb))                                     \
+            << "screen at (" << (x) << ", " << (y) << "): expected " << (colour).name << " "                \
+            << game_window::describeColour((colour).rgb) << ", saw " << game_window::describeColour(seen_); \
+    } while (0)
