@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_device_support.h"
 #include "common/api_lock.h"
 #include "common/platform.h"
 #include "directdraw/directdraw.h"
@@ -137,26 +138,9 @@ protected:
 
     void createDevice()
     {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "VeneerLockTests";
-        RegisterClassA(&windowClass);
-        window = CreateWindowA("VeneerLockTests", "lock", WS_OVERLAPPEDWINDOW, 0, 0, 160, 120,
-                               nullptr, nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(window, nullptr);
-        direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3D9, nullptr);
-        d9::D3DPRESENT_PARAMETERS parameters = {};
-        parameters.Windowed = TRUE;
-        parameters.SwapEffect = d9::D3DSWAPEFFECT_DISCARD;
-        parameters.BackBufferFormat = d9::D3DFMT_A8R8G8B8;
-        parameters.BackBufferWidth = 160;
-        parameters.BackBufferHeight = 120;
-        ASSERT_EQ(direct3D9->CreateDevice(D3DADAPTER_DEFAULT, d9::D3DDEVTYPE_HAL, window,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
-                                          &direct3DDevice9),
-                  D3D_OK);
+        createWindowedTestDevice("VeneerLockTests", 160, 120, &window);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(direct3DDevice9->GetRenderTarget(0, &deviceBackBuffer), D3D_OK);
     }
 
