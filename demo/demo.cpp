@@ -89,10 +89,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     windowClass.lpszClassName = "VeneerDemo";
     RegisterClassA(&windowClass);
     // A client area of the screen's size, so that the picture is shown pixel for pixel.
-    RECT frame = {0, 0, screenWidth, screenHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    RECT windowRect = {0, 0, screenWidth, screenHeight};
+    AdjustWindowRect(&windowRect, WS_OVERLAPPEDWINDOW, FALSE);
     HWND window = CreateWindowA("VeneerDemo", "Veneer demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
+                                windowRect.right - windowRect.left, windowRect.bottom - windowRect.top, nullptr, nullptr, instance,
                                 nullptr);
     if (!window)
         return 1;
