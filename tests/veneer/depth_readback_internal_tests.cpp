@@ -155,6 +155,46 @@ TEST_F(DepthReadBack, OddSizesWriteOnlyInsideTheSurface)
     unlock4(odd);
 }
 
+// Read-back surfaces made for a smaller mode than the Z buffer cannot hold its depth:
+// nothing is converted (and nothing read past the copy), the pixels stay as they were.
+TEST_F(DepthReadBack, ACopyTooSmallForTheZBufferConvertsNothing)
+{
+    struct Case {
+        const char *name;
+        DWORD appWidth, appHeight;
+    };
+    const Case cases[] = {
+        {"too narrow", 60, 120},
+        {"too low", 160, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        depthReadbackTarget->Release();
+        depthReadbackCopy->Release();
+        depthReadbackTarget = depthReadbackCopy = nullptr;
+        settings.appWidth = c.appWidth;
+        settings.appHeight = c.appHeight;
+        createDepthReadbackSurfaces();
+        ASSERT_NE(depthReadbackCopy, nullptr);
+        makeTargetWithZBuffer(16, 0);
+        if (HasFatalFailure())
+            return;
+        turnIntoDepthTexture();
+        if (HasFatalFailure())
+            return;
+        BYTE *pixels = lock4(zBuffer);
+        for (DWORD i = 0; i < width * height; ++i)
+            putDepth(pixels, 2, i, 0x1234);
+        unlock4(zBuffer);
+        clearDepth(RECT{0, 0, LONG(width), LONG(height)}, 0.5f);
+        pixels = lock4(zBuffer);
+        EXPECT_EQ(zBuffer->gpuWritten, 0);
+        EXPECT_EQ(depthAt(pixels, 2, 0), 0x1234u);
+        EXPECT_EQ(depthAt(pixels, 2, size_t(width) * height - 1), 0x1234u);
+        unlock4(zBuffer);
+    }
+}
+
 // Without a depth format readable as a texture, on the reference device, or for a depth the
 // layout does not describe, the read-back changes nothing but still counts as done.
 TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)

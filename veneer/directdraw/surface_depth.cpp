@@ -242,6 +242,17 @@ bool makeDepthTexture(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer, DWOR
     return true;
 }
 
+// The game's vertex input as it was: its declaration, and on top the FVF when it set one
+// (which Direct3D 9 then reports besides a declaration of its own).
+void restoreVertexFormat(d9::IDirect3DDevice9 *device, d9::IDirect3DVertexDeclaration9 *declaration,
+                         DWORD fvf)
+{
+    if (declaration)
+        device->SetVertexDeclaration(declaration);
+    if (fvf)
+        device->SetFVF(fvf);
+}
+
 constexpr d9::D3DRENDERSTATETYPE readBackRenderStates[] = {
     d9::D3DRS_ALPHATESTENABLE, d9::D3DRS_ALPHAFUNC,      d9::D3DRS_ALPHAREF,
     d9::D3DRS_ALPHABLENDENABLE, d9::D3DRS_SRCBLEND,      d9::D3DRS_DESTBLEND,
@@ -297,10 +308,7 @@ public:
             device->SetSamplerState(0, readBackSamplerStates[i], samplerValues[i]);
         device->SetTextureStageState(0, d9::D3DTSS_TEXCOORDINDEX, texCoordIndex);
         device->SetTexture(0, texture);
-        if (declaration)
-            device->SetVertexDeclaration(declaration);
-        else
-            device->SetFVF(fvf);
+        restoreVertexFormat(device, declaration, fvf);
         device->SetPixelShader(pixelShader);
         release(renderTarget);
         release(depth);
@@ -379,7 +387,10 @@ void spreadReadBackDepth(SurfaceObject &zBuffer, DWORD pixelBytes)
     const DWORD width = zBuffer.surfaceDesc.dwWidth, height = zBuffer.surfaceDesc.dwHeight;
     const DWORD halfWidth = width / 2;
     const DWORD floatsPerRow = locked.Pitch > 0 ? DWORD(locked.Pitch) / 4 : 0;
-    if (floatsPerRow >= halfWidth && floatsPerRow > 0) {
+    // A copy that does not hold half the Z buffer in both directions (read-back surfaces
+    // made for a smaller mode) converts nothing, rather than a part.
+    if (floatsPerRow >= halfWidth && floatsPerRow > 0 && copyDesc.Width >= halfWidth &&
+        copyDesc.Height >= height / 2) {
         const DWORD lastColumn = (floatsPerRow < copyDesc.Width ? floatsPerRow : copyDesc.Width) - 1;
         const DWORD lastRow = copyDesc.Height - 1;
         const std::uint64_t stepX = (std::uint64_t(halfWidth) * 65536) / width + 1;
@@ -387,17 +398,17 @@ void spreadReadBackDepth(SurfaceObject &zBuffer, DWORD pixelBytes)
         const float largest = largestDepthValue(pixelBytes);
         const SIZE_T rowBytes = SIZE_T(width) * pixelBytes;
         for (DWORD pair = 0; pair < (height + 1) / 2; ++pair) {
-            std::uint64_t sourceRow = (std::uint64_t(2) * pair * stepY) >> 16;
+            const std::uint64_t sourceRow = (std::uint64_t(2) * pair * stepY) >> 16;
             if (sourceRow > lastRow)
-                sourceRow = lastRow;
+                break;
             const float *source = reinterpret_cast<const float *>(
                 static_cast<const BYTE *>(locked.pBits) + SIZE_T(sourceRow) * DWORD(locked.Pitch));
             const DWORD top = 2 * pair;
             const DWORD rows = top + 1 < height ? 2 : 1;
             for (DWORD x = 0; x < width; x += 2) {
-                std::uint64_t sourceColumn = (std::uint64_t(x) * stepX) >> 16;
+                const std::uint64_t sourceColumn = (std::uint64_t(x) * stepX) >> 16;
                 if (sourceColumn > lastColumn)
-                    sourceColumn = lastColumn;
+                    break;
                 const DWORD value = depthFromFloat(source[sourceColumn], largest);
                 const DWORD columns = x + 1 < width ? 2 : 1;
                 for (DWORD row = 0; row < rows; ++row) {
@@ -514,6 +525,8 @@ bool writeBackDepth(SurfaceObject &zBuffer)
         device->GetRenderState(writeBackRenderStates[i], &savedValues[i]);
     DWORD savedFvf = 0;
     device->GetFVF(&savedFvf);
+    d9::IDirect3DVertexDeclaration9 *savedDeclaration = nullptr;
+    device->GetVertexDeclaration(&savedDeclaration);
     d9::IDirect3DPixelShader9 *savedShader = nullptr;
     device->GetPixelShader(&savedShader);
     {
@@ -529,7 +542,9 @@ bool writeBackDepth(SurfaceObject &zBuffer)
         drawDepthRuns(zBuffer, pixelBytes);
         flushBatch();
     }
-    device->SetFVF(savedFvf);
+    restoreVertexFormat(device, savedDeclaration, savedFvf);
+    if (savedDeclaration)
+        savedDeclaration->Release();
     for (unsigned i = 0; i < writeBackRenderStateCount; ++i)
         device->SetRenderState(writeBackRenderStates[i], savedValues[i]);
     device->SetPixelShader(savedShader);
