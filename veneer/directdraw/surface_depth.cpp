@@ -184,9 +184,11 @@ public:
         if (depth && SUCCEEDED(depth->GetDesc(&depthDesc)) &&
             SUCCEEDED(device->GetRenderTarget(0, &target)) && target &&
             SUCCEEDED(target->GetDesc(&targetDesc))) {
-            const d9::D3DVIEWPORT9 whole = {0, 0, depthDesc.Width < targetDesc.Width ? depthDesc.Width : targetDesc.Width,
-                                            depthDesc.Height < targetDesc.Height ? depthDesc.Height : targetDesc.Height,
-                                            0.0f, 1.0f};
+            d9::D3DVIEWPORT9 whole = {0, 0, depthDesc.Width, depthDesc.Height, 0.0f, 1.0f};
+            if (targetDesc.Width < whole.Width)
+                whole.Width = targetDesc.Width;
+            if (targetDesc.Height < whole.Height)
+                whole.Height = targetDesc.Height;
             device->SetViewport(&whole);
         }
         if (target)
