@@ -120,6 +120,33 @@ TEST_F(DepthReadBack, TheDevicesStateIsLeftAsItWas)
     }
 }
 
+// After the first read-back the depth texture is the Z buffer's depth surface for every
+// path: a depth fill lands where the next read-back looks.
+TEST_F(DepthReadBack, ADepthFillAfterTheFirstReadBackIsReadBack)
+{
+    makeTargetWithZBuffer(16, 0);
+    if (HasFatalFailure())
+        return;
+    turnIntoDepthTexture();
+    if (HasFatalFailure())
+        return;
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dwFillDepth = 0x4000;
+    RECT left = {0, 0, 16, LONG(height)};
+    ASSERT_EQ(static_cast<IDirectDrawSurface7 *>(zBuffer)->Blt(&left, nullptr, nullptr,
+                                                               DDBLT_DEPTHFILL | DDBLT_WAIT, &fx),
+              DD_OK);
+    EXPECT_EQ(zBuffer->gpuWritten, 1);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(static_cast<IDirectDrawSurface *>(zBuffer)->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    const BYTE *pixels = static_cast<const BYTE *>(desc.lpSurface);
+    EXPECT_LE(depthAt(pixels, 2, 0) > 0x4000 ? depthAt(pixels, 2, 0) - 0x4000 : 0x4000 - depthAt(pixels, 2, 0), 2u);
+    EXPECT_EQ(depthAt(pixels, 2, 20), 0xFFFFu);
+    static_cast<IDirectDrawSurface *>(zBuffer)->Unlock(nullptr);
+}
+
 // A Z buffer read back while the device draws with another leaves the device's depth alone.
 TEST_F(DepthReadBack, AZBufferNotInUseLeavesTheDevicesDepthAlone)
 {
