@@ -20,6 +20,9 @@ namespace {
 
 constexpr DWORD lightSlots = 32;
 
+static_assert(sizeof(d9::IDirect3DStateBlock9 *) == sizeof(DWORD),
+              "a state block handle is the block's address");
+
 // The handles CreateStateBlock and EndStateBlock gave out, so that a handle the game passes
 // back is only used while it names a block of ours on the device it was made on.
 struct StateBlockRecord {
