@@ -119,3 +119,76 @@ TEST_F(Device7Depth, AttachedZBufferHidesWhatLiesBehind)
 }
 
 } // namespace
+
+namespace {
+
+using namespace device7_support;
+
+struct ClipVertex {
+    float x, y, z;
+    DWORD colour;
+};
+
+using Device7Lighting = DeviceFixture;
+
+// Setting a material turns Direct3D 9's lighting on, so that an unlit scene goes dark, while
+// the LIGHTING state the game reads back keeps its value.
+TEST_F(Device7Lighting, MaterialTurnsLightingOnButKeepsTheReadBackState)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
+    D3DMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    for (D3DTRANSFORMSTATETYPE type : {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW, D3DTRANSFORMSTATE_PROJECTION})
+        ASSERT_EQ(device->SetTransform(type, &identity), DD_OK);
+
+    // The top-left half of the target, in clip space.
+    const DWORD colour = argb(red);
+    ClipVertex triangle[3] = {{-1, 1, 0.5f, colour}, {1, 1, 0.5f, colour}, {-1, -1, 0.5f, colour}};
+    const DWORD format = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(blue), 1.0f, 0), DD_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, format, triangle, 3, 0), DD_OK);
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 20, 20, red);
+    EXPECT_PIXEL_COLOUR(pixels, 300, 220, blue);
+
+    D3DMATERIAL7 material = {};
+    ASSERT_EQ(device->SetMaterial(&material), DD_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(blue), 1.0f, 0), DD_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, format, triangle, 3, 0), DD_OK);
+    pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 20, 20, black);
+    DWORD lighting = 7;
+    ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting), DD_OK);
+    EXPECT_EQ(lighting, 0u);
+}
+
+TEST_F(Device7Lighting, WorldMatricesAreReadBackPerNumber)
+{
+    IDirect3DDevice7 *device = createDevice(createRenderTarget());
+    ASSERT_NE(device, nullptr);
+    D3DMATRIX matrices[4] = {};
+    const D3DTRANSFORMSTATETYPE worlds[4] = {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_WORLD1,
+                                             D3DTRANSFORMSTATE_WORLD2, D3DTRANSFORMSTATE_WORLD3};
+    for (int i = 0; i < 4; ++i) {
+        matrices[i]._11 = float(i + 2);
+        matrices[i]._44 = 1.0f;
+        ASSERT_EQ(device->SetTransform(worlds[i], &matrices[i]), DD_OK);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        D3DMATRIX read = {};
+        ASSERT_EQ(device->GetTransform(worlds[i], &read), DD_OK);
+        EXPECT_EQ(memcmp(&read, &matrices[i], sizeof read), 0);
+    }
+    D3DMATRIX read = {};
+    EXPECT_EQ(device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(24), &read), E_INVALIDARG);
+    EXPECT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(24), &read), E_INVALIDARG);
+    EXPECT_EQ(device->SetTransform(D3DTRANSFORMSTATE_WORLD, nullptr), E_INVALIDARG);
+}
+
+} // namespace
