@@ -192,3 +192,63 @@ TEST_F(Device7Lighting, WorldMatricesAreReadBackPerNumber)
 }
 
 } // namespace
+
+namespace {
+
+using namespace device7_support;
+
+using Device7Primitives = DeviceFixture;
+
+// Every way of drawing the same square (20, 20)-(100, 100) fills it and nothing beside it.
+TEST_F(Device7Primitives, EachPrimitiveKindFillsTheSquare)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+    const DWORD c = argb(green);
+    const ScreenVertex corners[4] = {{20, 20, 0.5f, 1, c}, {100, 20, 0.5f, 1, c}, {100, 100, 0.5f, 1, c},
+                                     {20, 100, 0.5f, 1, c}};
+    const ScreenVertex list[6] = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+    const ScreenVertex strip[4] = {corners[0], corners[1], corners[3], corners[2]};
+    WORD quadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+    struct Case {
+        const char *name;
+        D3DPRIMITIVETYPE type;
+        const ScreenVertex *vertices;
+        DWORD vertexCount;
+        WORD *indices;
+        DWORD indexCount;
+    };
+    const Case cases[] = {
+        {"triangle list", D3DPT_TRIANGLELIST, list, 6, nullptr, 0},
+        {"triangle strip", D3DPT_TRIANGLESTRIP, strip, 4, nullptr, 0},
+        {"triangle fan", D3DPT_TRIANGLEFAN, corners, 4, nullptr, 0},
+        {"indexed list", D3DPT_TRIANGLELIST, corners, 4, quadIndices, 6},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        void *vertices = const_cast<ScreenVertex *>(k.vertices);
+        if (k.indices)
+            ASSERT_EQ(device->DrawIndexedPrimitive(k.type, screenVertexFormat, vertices, k.vertexCount, k.indices,
+                                                   k.indexCount, 0),
+                      DD_OK);
+        else
+            ASSERT_EQ(device->DrawPrimitive(k.type, screenVertexFormat, vertices, k.vertexCount, 0), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        SurfacePixels pixels = lockedPixels(surface);
+        EXPECT_PIXEL_COLOUR(pixels, 21, 21, green);
+        EXPECT_PIXEL_COLOUR(pixels, 98, 22, green);
+        EXPECT_PIXEL_COLOUR(pixels, 22, 98, green);
+        EXPECT_PIXEL_COLOUR(pixels, 98, 98, green);
+        EXPECT_PIXEL_COLOUR(pixels, 60, 60, green);
+        EXPECT_PIXEL_COLOUR(pixels, 18, 60, black);
+        EXPECT_PIXEL_COLOUR(pixels, 60, 102, black);
+    }
+}
+
+} // namespace
