@@ -252,3 +252,53 @@ TEST_F(Device7Primitives, EachPrimitiveKindFillsTheSquare)
 }
 
 } // namespace
+
+namespace {
+
+using namespace device7_support;
+
+using Device7ClipExtents = DeviceFixture;
+
+// A viewport set from clip extents applies to the draws after it, not to those batched before.
+TEST_F(Device7ClipExtents, DrawsBeforeTheExtentsKeepTheirViewport)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+    D3DMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1.0f;
+    for (D3DTRANSFORMSTATETYPE type : {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW, D3DTRANSFORMSTATE_PROJECTION})
+        ASSERT_EQ(device->SetTransform(type, &identity), DD_OK);
+    D3DVIEWPORT7 whole = {0, 0, width, height, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&whole), DD_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
+
+    // The whole viewport, in clip space.
+    struct ClipVertex {
+        float x, y, z;
+        DWORD colour;
+    };
+    const DWORD c = argb(green);
+    ClipVertex quad[4] = {{-1, 1, 0.5f, c}, {1, 1, 0.5f, c}, {-1, -1, 0.5f, c}, {1, -1, 0.5f, c}};
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_DIFFUSE, quad, 4, 0), DD_OK);
+    D3DCLIPSTATUS status = {};
+    status.dwFlags = D3DCLIPSTATUS_EXTENTS2;
+    status.minx = 10.0f;
+    status.miny = 20.0f;
+    status.maxx = 110.0f;
+    status.maxy = 120.0f;
+    status.maxz = 1.0f;
+    ASSERT_EQ(device->SetClipStatus(&status), DD_OK);
+    ASSERT_EQ(device->EndScene(), DD_OK);
+
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 50, 50, green);
+    EXPECT_PIXEL_COLOUR(pixels, 300, 220, green);
+    EXPECT_PIXEL_COLOUR(pixels, 2, 2, green);
+}
+
+} // namespace

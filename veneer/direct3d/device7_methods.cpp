@@ -373,6 +373,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetClipStatus(D3DCLIPSTATUS *st
             viewportCoordinate(clipStatus.maxy - clipStatus.miny, extents.Height)) {
             extents.MinZ = clipStatus.minz;
             extents.MaxZ = clipStatus.maxz;
+            // The draws already batched were made under the viewport before.
+            flushBatch();
             direct3DDevice9->SetViewport(&extents);
         }
     }
