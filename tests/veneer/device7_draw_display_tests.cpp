@@ -302,3 +302,79 @@ TEST_F(Device7ClipExtents, DrawsBeforeTheExtentsKeepTheirViewport)
 }
 
 } // namespace
+
+namespace {
+
+using namespace device7_support;
+
+using Device7Texture = DeviceFixture;
+
+// A texture the game filled through Lock is drawn by a device made through CreateDevice, and
+// GetTexture answers it.
+TEST_F(Device7Texture, TexturedSquareShowsTheGamesTexels)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    desc.dwWidth = 8;
+    desc.dwHeight = 8;
+    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    desc.ddpfPixelFormat.dwRGBBitCount = 32;
+    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
+    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
+    IDirectDrawSurface7 *texture = createSurface(desc);
+    ASSERT_NE(texture, nullptr);
+    DDSURFACEDESC2 locked = {};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    // Left half yellow, right half blue.
+    for (DWORD y = 0; y < 8; ++y) {
+        DWORD *row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch);
+        for (DWORD x = 0; x < 8; ++x)
+            row[x] = x < 4 ? yellow.rgb : blue.rgb;
+    }
+    ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
+
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+    ASSERT_EQ(device->SetTexture(0, texture), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT), DD_OK);
+    IDirectDrawSurface7 *bound = nullptr;
+    ASSERT_EQ(device->GetTexture(0, &bound), DD_OK);
+    EXPECT_EQ(bound, texture);
+    if (bound)
+        bound->Release();
+
+    struct TexturedVertex {
+        float x, y, z, rhw;
+        DWORD colour;
+        float u, v;
+    };
+    const DWORD white = 0xFFFFFFFF;
+    TexturedVertex square[4] = {{0, 0, 0.5f, 1, white, 0, 0},
+                                {160, 0, 0.5f, 1, white, 1, 0},
+                                {0, 160, 0.5f, 1, white, 0, 1},
+                                {160, 160, 0.5f, 1, white, 1, 1}};
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, square, 4, 0),
+              DD_OK);
+    ASSERT_EQ(device->EndScene(), DD_OK);
+
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 20, 80, yellow);
+    EXPECT_PIXEL_COLOUR(pixels, 140, 80, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 200, 80, black);
+}
+
+} // namespace
