@@ -539,4 +539,41 @@ TEST_F(Device7RenderTarget, ClearLandsOnTheGamesLatestPixels)
     EXPECT_PIXEL_COLOUR(pixels, 319, 239, red);
 }
 
+// A device holds no reference on the DirectDraw object that made it: once the game has
+// released that object, GetDirect3D answers an error instead of handing out freed memory.
+TEST(Device7Owner, GetDirect3DAfterTheDirectDrawObjectIsGone)
+{
+    game_window::SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
+    HWND window = game_window::makeGameWindow();
+    IDirectDraw7 *directDraw = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&directDraw), IID_IDirectDraw7, nullptr), DD_OK);
+    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    ASSERT_EQ(directDraw->SetDisplayMode(320, 240, 32, 0, 0), DD_OK);
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    desc.dwWidth = desc.dwHeight = 64;
+    IDirectDrawSurface7 *target = nullptr;
+    ASSERT_EQ(directDraw->CreateSurface(&desc, &target, nullptr), DD_OK);
+    IDirect3D7 *direct3D = nullptr;
+    ASSERT_EQ(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void **>(&direct3D)), S_OK);
+    IDirect3DDevice7 *device = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device), DD_OK);
+
+    IDirect3D7 *owner = nullptr;
+    ASSERT_EQ(device->GetDirect3D(&owner), DD_OK);
+    ASSERT_NE(owner, nullptr);
+    owner->Release();
+
+    direct3D->Release();
+    target->Release();
+    EXPECT_EQ(directDraw->Release(), 0u);
+    owner = reinterpret_cast<IDirect3D7 *>(1);
+    EXPECT_EQ(device->GetDirect3D(&owner), E_INVALIDARG);
+    EXPECT_EQ(owner, nullptr);
+    device->Release();
+    DestroyWindow(window);
+}
+
 } // namespace

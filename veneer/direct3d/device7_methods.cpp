@@ -1,5 +1,6 @@
 // IDirect3DDevice7: capabilities and texture formats, scenes, the owner and render target,
 // clears, viewport, material, lights, state blocks and clip status.
+#include "directdraw/directdraw.h"
 #include "direct3d/device7.h"
 
 #include <cmath>
@@ -141,7 +142,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetDirect3D(IDirect3D7 **d3d)
     ApiLockGuard lock;
     if (!d3d)
         return E_INVALIDARG;
-    IDirect3D7 *answer = owner;
+    // The owner may have been released by the game since the device was made.
+    IDirect3D7 *answer = DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr;
     *d3d = answer;
     lock.unlock();
     if (!answer)

@@ -60,9 +60,9 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumDevices(LPD3DENUMDEVICESCALLBACK
     for (size_t i = 0; i < count; ++i) {
         // Copies of their own for every call: the callback may write into what it receives.
         GUID guid = *list[i].guid;
-        char description[32], name[32];
-        strncpy(description, list[i].name, sizeof description);
-        strncpy(name, list[i].name, sizeof name);
+        char description[32] = {}, name[32] = {};
+        strncpy(description, list[i].name, sizeof description - 1);
+        strncpy(name, list[i].name, sizeof name - 1);
         D3DDEVICEDESC filled = filledDeviceDescription(version);
         D3DDEVICEDESC empty = emptyDeviceDescription(version);
         D3DDEVICEDESC *hardware = list[i].hardware ? &filled : &empty;

@@ -1,10 +1,31 @@
 #include "directdraw/directdraw.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "common/api_lock.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
+
+namespace {
+
+// Every DirectDrawObject not yet deleted; guarded by apiLock.
+std::vector<DirectDrawObject *> &liveObjects()
+{
+    static std::vector<DirectDrawObject *> objects;
+    return objects;
+}
+
+} // namespace
+
+DirectDrawObject *DirectDrawObject::liveOwnerOf(IDirect3D7 *base)
+{
+    for (DirectDrawObject *object : liveObjects())
+        if (static_cast<IDirect3D7 *>(object) == base)
+            return object;
+    return nullptr;
+}
 
 DirectDrawObject *DirectDrawObject::create()
 {
@@ -21,7 +42,17 @@ DirectDrawObject *DirectDrawObject::create()
     enterApiLock("");
     // A new DirectDraw object serves no window until SetCooperativeLevel names one.
     gameWindow = nullptr;
+    bool registered = true;
+    try {
+        liveObjects().push_back(object);
+    } catch (...) {
+        registered = false;
+    }
     leaveApiLock();
+    if (!registered) {
+        delete object;
+        return nullptr;
+    }
     return object;
 }
 
@@ -109,6 +140,8 @@ ULONG STDMETHODCALLTYPE DirectDrawObject::Release()
         // Nothing may reach the deleted object through the device records.
         deviceOwner = nullptr;
     }
+    auto &objects = liveObjects();
+    objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
     delete this;
     leaveApiLock();
     return 0;

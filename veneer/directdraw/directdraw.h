@@ -133,6 +133,10 @@ public:
     // Returns nullptr when memory runs out.
     static DirectDrawObject *create();
 
+    // The live object whose IDirect3D7 base this is, or nullptr once it has been deleted:
+    // devices hold their owner without a reference. Under apiLock.
+    static DirectDrawObject *liveOwnerOf(IDirect3D7 *base);
+
     ULONG refCount = 1;
     DirectDraw2Proxy *directDraw2Proxy = nullptr;
     DirectDraw4Proxy *directDraw4Proxy = nullptr;
