@@ -5,6 +5,7 @@
 #include "common/api_lock.h"
 #include "direct3d/device7.h"
 #include "direct3d/device_caps.h"
+#include "direct3d/viewport.h"
 #include "directdraw/surface.h"
 
 namespace {
@@ -75,17 +76,17 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumDevices(LPD3DENUMDEVICESCALLBACK
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateLight(struct IDirect3DLight **light, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createLightObject(light);
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateMaterial(struct IDirect3DMaterial **material, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createMaterialObject(IID_IDirect3DMaterial, reinterpret_cast<void **>(material));
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewport **viewport, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createViewportObject(reinterpret_cast<IDirect3DViewport3 **>(viewport));
 }
 
 // The one device answers every search, in the DirectX 3 layout of the result.
@@ -107,12 +108,12 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::FindDevice(D3DFINDDEVICESEARCH *sear
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateMaterial(struct IDirect3DMaterial2 **material, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createMaterialObject(IID_IDirect3DMaterial2, reinterpret_cast<void **>(material));
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewport2 **viewport, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createViewportObject(reinterpret_cast<IDirect3DViewport3 **>(viewport));
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirectDrawSurface *surface, struct IDirect3DDevice2 **device)
@@ -122,12 +123,12 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateMaterial(struct IDirect3DMaterial3 **material, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createMaterialObject(IID_IDirect3DMaterial3, reinterpret_cast<void **>(material));
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewport3 **viewport, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createViewportObject(viewport);
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirectDrawSurface4 *surface, struct IDirect3DDevice3 **device, IUnknown *outer)

@@ -1,0 +1,221 @@
+#include "direct3d/light.h"
+
+#include <new>
+
+#include "common/api_lock.h"
+#include "direct3d/draw_batch.h"
+#include "direct3d/viewport.h"
+#include "directdraw/process_state.h"
+
+namespace {
+
+LightObject *liveLights;
+
+constexpr DWORD lightRecordSize = sizeof(D3DLIGHT);   // 76: no dwFlags
+constexpr DWORD light2RecordSize = sizeof(D3DLIGHT2); // 80
+constexpr DWORD maximumLightIndex = 8;
+
+bool isLightRecordSize(DWORD size)
+{
+    return size == lightRecordSize || size == light2RecordSize;
+}
+
+// A point light without range and with plain constant attenuation lights everything: the
+// largest range Direct3D 9 takes, sqrt(FLT_MAX) rounded to float.
+float unlimitedRange()
+{
+    constexpr uint32_t bits = 0x5F7FFFFF;
+    float range;
+    memcpy(&range, &bits, sizeof range);
+    return range;
+}
+
+d9::D3DLIGHT9 direct3D9Light(const D3DLIGHT2 &light)
+{
+    d9::D3DLIGHT9 out = {};
+    out.Type = static_cast<d9::D3DLIGHTTYPE>(light.dltType);
+    out.Diffuse.r = light.dcvColor.r;
+    out.Diffuse.g = light.dcvColor.g;
+    out.Diffuse.b = light.dcvColor.b;
+    out.Diffuse.a = 0.0f;
+    out.Position = {light.dvPosition.x, light.dvPosition.y, light.dvPosition.z};
+    out.Direction = {light.dvDirection.x, light.dvDirection.y, light.dvDirection.z};
+    out.Range = light.dvRange;
+    if (light.dltType == D3DLIGHT_POINT && light.dvRange == 0.0f && light.dvAttenuation0 == 1.0f)
+        out.Range = unlimitedRange();
+    out.Falloff = light.dvFalloff;
+    out.Attenuation0 = light.dvAttenuation0;
+    out.Attenuation1 = light.dvAttenuation1;
+    out.Attenuation2 = light.dvAttenuation2;
+    out.Theta = light.dvTheta;
+    out.Phi = light.dvPhi;
+    return out;
+}
+
+bool isActive(const LightObject *light)
+{
+    return (light->light.dwFlags & D3DLIGHT_ACTIVE) != 0;
+}
+
+// The rank of this light among the active lights of the list, counting itself when it is
+// active: 1 for the first, at most 8, so that every active light after the eighth shares
+// the eighth Direct3D 9 light.
+DWORD activeRank(const ViewportObject *viewport, const LightObject *light)
+{
+    DWORD rank = 0;
+    for (const LightObject *slot : viewport->lights) {
+        if (rank >= maximumLightIndex)
+            break;
+        if (!slot)
+            continue;
+        if (isActive(slot))
+            rank++;
+        if (slot == light)
+            break;
+    }
+    return rank;
+}
+
+// Lighting stays on while any other light of the list is still active, wherever in the
+// list it stands.
+bool otherActiveLight(const ViewportObject *viewport, const LightObject *light)
+{
+    for (const LightObject *slot : viewport->lights)
+        if (slot && slot != light && isActive(slot))
+            return true;
+    return false;
+}
+
+void setLightingStates(BOOL on)
+{
+    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, on);
+    direct3DDevice9->SetRenderState(d9::D3DRS_NORMALIZENORMALS, on);
+}
+
+} // namespace
+
+LightObject *LightObject::create()
+{
+    LightObject *light = new (std::nothrow) LightObject;
+    if (!light)
+        return nullptr;
+    ApiLockGuard lock;
+    light->nextLive = liveLights;
+    if (liveLights)
+        liveLights->previousLive = light;
+    liveLights = light;
+    return light;
+}
+
+LightObject *LightObject::fromInterface(IDirect3DLight *light)
+{
+    if (!light)
+        return nullptr;
+    for (LightObject *live = liveLights; live; live = live->nextLive)
+        if (static_cast<IDirect3DLight *>(live) == light)
+            return live;
+    return nullptr;
+}
+
+void LightObject::applyToDevice()
+{
+    ViewportObject *viewport = attachedViewport;
+    if (!viewport || !direct3DDevice9)
+        return;
+    DWORD rank = activeRank(viewport, this);
+    flushBatch();
+    if (isActive(this)) {
+        d9::D3DLIGHT9 record = direct3D9Light(light);
+        direct3DDevice9->SetLight(rank, &record);
+        direct3DDevice9->LightEnable(rank, TRUE);
+        setLightingStates(TRUE);
+        return;
+    }
+    // The rank counted the active lights before this one; while it was active it held the
+    // index one above, and that is the light that must go dark.
+    DWORD formerIndex = rank < maximumLightIndex ? rank + 1 : maximumLightIndex;
+    direct3DDevice9->LightEnable(formerIndex, FALSE);
+    if (!otherActiveLight(viewport, this))
+        setLightingStates(FALSE);
+}
+
+void LightObject::applyAsAdded()
+{
+    ApiLockGuard lock;
+    // Applied from its own record: the size it was given, and active whatever its flags said.
+    light.dwFlags = D3DLIGHT_ACTIVE | D3DLIGHT_NO_SPECULAR;
+    applyToDevice();
+}
+
+void LightObject::applySwitchedOff()
+{
+    ApiLockGuard lock;
+    applyToDevice();
+}
+
+HRESULT STDMETHODCALLTYPE LightObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DLight) {
+        *ppv = static_cast<IDirect3DLight *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE LightObject::AddRef()
+{
+    ApiLockGuard lock;
+    if (refCount < ULONG_MAX)
+        ++refCount;
+    return refCount;
+}
+
+ULONG STDMETHODCALLTYPE LightObject::Release()
+{
+    ApiLockGuard lock;
+    if (refCount > 1)
+        return --refCount;
+    if (previousLive)
+        previousLive->nextLive = nextLive;
+    else
+        liveLights = nextLive;
+    if (nextLive)
+        nextLive->previousLive = previousLive;
+    delete this;
+    return 0;
+}
+
+HRESULT STDMETHODCALLTYPE LightObject::Initialize(IDirect3D *d3d)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE LightObject::SetLight(D3DLIGHT *data)
+{
+    ApiLockGuard lock;
+    if (!data || !isLightRecordSize(data->dwSize))
+        return E_INVALIDARG;
+    light.dwFlags = D3DLIGHT_ACTIVE | D3DLIGHT_NO_SPECULAR;
+    memcpy(&light, data, data->dwSize);
+    applyToDevice();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE LightObject::GetLight(D3DLIGHT *data)
+{
+    ApiLockGuard lock;
+    if (!data || !isLightRecordSize(data->dwSize))
+        return E_INVALIDARG;
+    // As much of the stored record as the caller's structure holds, and the size field then
+    // says what was written.
+    DWORD bytes = light.dwSize < data->dwSize ? light.dwSize : data->dwSize;
+    if (bytes == 0)
+        return DD_OK;
+    memcpy(data, &light, bytes);
+    data->dwSize = bytes;
+    return DD_OK;
+}

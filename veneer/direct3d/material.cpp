@@ -1,0 +1,163 @@
+#include "direct3d/material.h"
+
+#include <new>
+
+#include "common/api_lock.h"
+#include "direct3d/device_state.h"
+#include "direct3d/draw_batch.h"
+#include "directdraw/process_state.h"
+
+namespace {
+
+MaterialObject *liveMaterials;
+
+constexpr DWORD materialRecordSize = sizeof(D3DMATERIAL);
+
+d9::D3DCOLORVALUE direct3D9Color(const D3DCOLORVALUE &color)
+{
+    return {color.r, color.g, color.b, color.a};
+}
+
+} // namespace
+
+MaterialObject *MaterialObject::create()
+{
+    MaterialObject *material = new (std::nothrow) MaterialObject;
+    if (!material)
+        return nullptr;
+    ApiLockGuard lock;
+    material->nextLive = liveMaterials;
+    if (liveMaterials)
+        liveMaterials->previousLive = material;
+    liveMaterials = material;
+    return material;
+}
+
+MaterialObject *MaterialObject::fromHandle(D3DMATERIALHANDLE handle)
+{
+    if (!handle)
+        return nullptr;
+    for (MaterialObject *live = liveMaterials; live; live = live->nextLive)
+        if (live->handle() == handle)
+            return live;
+    return nullptr;
+}
+
+D3DMATERIALHANDLE MaterialObject::handle() const
+{
+    return static_cast<D3DMATERIALHANDLE>(
+        reinterpret_cast<ULONG_PTR>(static_cast<const IDirect3DMaterial *>(this)));
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDirect3DMaterial)
+        *ppv = static_cast<IDirect3DMaterial *>(this);
+    else if (riid == IID_IDirect3DMaterial2)
+        *ppv = static_cast<IDirect3DMaterial2 *>(this);
+    else if (riid == IID_IDirect3DMaterial3)
+        *ppv = static_cast<IDirect3DMaterial3 *>(this);
+    else {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE MaterialObject::AddRef()
+{
+    ApiLockGuard lock;
+    if (refCount < ULONG_MAX)
+        ++refCount;
+    return refCount;
+}
+
+ULONG STDMETHODCALLTYPE MaterialObject::Release()
+{
+    ApiLockGuard lock;
+    if (refCount > 1)
+        return --refCount;
+    if (previousLive)
+        previousLive->nextLive = nextLive;
+    else
+        liveMaterials = nextLive;
+    if (nextLive)
+        nextLive->previousLive = previousLive;
+    delete this;
+    return 0;
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::Initialize(IDirect3D *d3d)
+{
+    return E_NOTIMPL;
+}
+
+// Every material set becomes the Direct3D 9 material at once: there is no current material
+// object, the last SetMaterial of any of them wins.
+HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
+{
+    ApiLockGuard lock;
+    if (!data || data->dwSize != materialRecordSize)
+        return E_INVALIDARG;
+    material = *data;
+    if (!direct3DDevice9)
+        return DD_OK;
+    flushBatch();
+    d9::D3DMATERIAL9 record = {};
+    record.Diffuse = direct3D9Color(material.dcvDiffuse);
+    record.Ambient = direct3D9Color(material.dcvAmbient);
+    record.Specular = direct3D9Color(material.dcvSpecular);
+    record.Emissive = direct3D9Color(material.dcvEmissive);
+    record.Power = material.dvPower;
+    direct3DDevice9->SetMaterial(&record);
+    if (!stateReplayActive)
+        direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::GetMaterial(D3DMATERIAL *data)
+{
+    ApiLockGuard lock;
+    if (!data || data->dwSize != materialRecordSize)
+        return E_INVALIDARG;
+    *data = material;
+    data->dwSize = materialRecordSize;
+    return DD_OK;
+}
+
+HRESULT MaterialObject::storeHandle(D3DMATERIALHANDLE *out)
+{
+    ApiLockGuard lock;
+    if (!out)
+        return DDERR_INVALIDOBJECT;
+    *out = handle();
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice *device, D3DMATERIALHANDLE *out)
+{
+    return storeHandle(out);
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice2 *device, D3DMATERIALHANDLE *out)
+{
+    return storeHandle(out);
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice3 *device, D3DMATERIALHANDLE *out)
+{
+    return storeHandle(out);
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::Reserve()
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE MaterialObject::Unreserve()
+{
+    return E_NOTIMPL;
+}
