@@ -155,7 +155,9 @@ TEST_F(Direct3D7Methods, EvictManagedTexturesAndVertexBuffers)
     desc.dwFVF = D3DFVF_XYZ;
     desc.dwNumVertices = 3;
     IDirect3DVertexBuffer7 *buffer = nullptr;
-    EXPECT_EQ(direct3D->CreateVertexBuffer(&desc, &buffer, 0), E_NOTIMPL);
+    EXPECT_EQ(direct3D->CreateVertexBuffer(&desc, &buffer, 0), DD_OK);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Release(), 0u);
 }
 
 TEST_F(Direct3D7Methods, CreateDeviceChecksWhatTheGamePasses)

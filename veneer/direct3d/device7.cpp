@@ -9,6 +9,7 @@
 #include "common/api_lock.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
+#include "direct3d/vertex_buffer.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
@@ -281,13 +282,12 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveStrided(D3D
     return drawStrided(renderTarget, type, fvf, data, vertexCount, true, indices, indexCount);
 }
 
-// Vertex buffers are not served yet: the draws from them check what they can.
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, DWORD flags)
 {
-    return buffer ? E_NOTIMPL : E_INVALIDARG;
+    return drawVertexBuffer7(this, type, buffer, startVertex, vertexCount, false, nullptr, 0);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
-    return buffer ? E_NOTIMPL : E_INVALIDARG;
+    return drawVertexBuffer7(this, type, buffer, startVertex, vertexCount, true, indices, indexCount);
 }

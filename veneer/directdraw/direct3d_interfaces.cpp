@@ -6,6 +6,7 @@
 #include "direct3d/device7.h"
 #include "direct3d/device_caps.h"
 #include "direct3d/viewport.h"
+#include "direct3d/vertex_buffer.h"
 #include "directdraw/surface.h"
 
 namespace {
@@ -138,7 +139,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer **buffer, DWORD flags, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    return createVertexBuffer(desc, buffer);
 }
 
 // IDirect3D3's and IDirect3D7's: the device to ask about is not looked at, there is one.
@@ -194,5 +195,5 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer7 **buffer, DWORD flags)
 {
-    return E_NOTIMPL;
+    return createVertexBuffer7(desc, buffer);
 }

@@ -1,0 +1,79 @@
+#pragma once
+// Vertex buffers: arrays of vertices in ordinary memory that the game fills through Lock and
+// draws with the vertex-buffer draws of the version 3 and 7 devices. One VertexBufferObject
+// serves IDirect3DVertexBuffer; IDirect3DVertexBuffer7 is a small proxy in front of it.
+#include "common/platform.h"
+
+class Direct3DDevice7Object;
+class VertexBufferObject;
+
+class VertexBuffer7Proxy final : public IDirect3DVertexBuffer7 {
+public:
+    explicit VertexBuffer7Proxy(VertexBufferObject *owner) : buffer(owner) {}
+
+    ULONG refCount = 0;
+    VertexBufferObject *buffer;
+    // Set when the buffer was handed out through this proxy: the proxy's last Release then
+    // gives back the buffer's creation reference.
+    LONG ownsCreationRef = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override;
+    HRESULT STDMETHODCALLTYPE Unlock() override;
+    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
+    HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice7 *device, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override;
+};
+
+class VertexBufferObject final : public IDirect3DVertexBuffer {
+public:
+    // A buffer for `desc` with its creation reference, entered in the list of live buffers.
+    // Call with apiLock held. DDERR_INVALIDPARAMS when the vertices' size does not fit in
+    // 32 bits, DDERR_OUTOFMEMORY when memory runs out.
+    static HRESULT create(const D3DVERTEXBUFFERDESC &desc, VertexBufferObject **created);
+
+    ULONG refCount = 1;
+    VertexBuffer7Proxy *proxy = nullptr;
+    ULONG proxyRefSum = 0;
+    D3DVERTEXBUFFERDESC desc = {};
+    DWORD stride = 0;
+    BYTE *vertices = nullptr;
+    LONG locked = 0;
+    DWORD size = 0;
+
+    // Frees the memory, the proxy and the object once neither interface is referenced.
+    // Call with apiLock held; true when the buffer is gone.
+    bool destroyIfUnreferenced();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override;
+    HRESULT STDMETHODCALLTYPE Unlock() override;
+    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
+    HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice3 *device, DWORD flags) override;
+
+private:
+    VertexBufferObject() = default;
+    ~VertexBufferObject();
+};
+
+// The live buffer behind an interface the library handed out, or nullptr for any other
+// pointer. Call with apiLock held.
+VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer);
+VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer);
+
+// IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
+HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);
+HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer);
+
+// DrawPrimitiveVB (indices nullptr and indexed false) and DrawIndexedPrimitiveVB of a
+// version-7 device: vertexCount vertices of the buffer from startVertex on, the indices
+// relative to startVertex.
+HRESULT drawVertexBuffer7(Direct3DDevice7Object *device, DWORD type, IDirect3DVertexBuffer7 *buffer,
+                          DWORD startVertex, DWORD vertexCount, bool indexed, const WORD *indices,
+                          DWORD indexCount);
