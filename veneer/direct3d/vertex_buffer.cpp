@@ -1,6 +1,7 @@
 #include "direct3d/vertex_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/vertex_processing.h"
 #include "direct3d/device7.h"
 #include "direct3d/draw_batch.h"
+#include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
 
 namespace {
@@ -153,26 +155,129 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Unlock()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state)
 {
-    ApiLockGuard lock;
-    if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
-        return E_INVALIDARG;
-    VertexBufferObject *from = vertexBufferFromInterface(source);
+    // No version-3 device is served by this library yet, so no pointer can be one of its own.
+    return false;
+}
+
+namespace {
+
+// The checks ProcessVertices makes before it touches anything, again after it took apiLock
+// back: the source may have been released in between.
+HRESULT checkProcessing(const VertexBufferObject &destination, IDirect3DVertexBuffer *source,
+                        DWORD sourceIndex, DWORD destIndex, DWORD count,
+                        IDirect3DDevice3 *device, VertexBufferObject *&from,
+                        ProcessingDeviceState &state)
+{
+    from = vertexBufferFromInterface(source);
     if (!from)
         return DDERR_INVALIDPARAMS;
-    if ((desc.dwFVF & processedLayoutBits) != processedLayoutBits ||
+    if ((destination.desc.dwFVF & processedLayoutBits) != processedLayoutBits ||
         (from->desc.dwFVF & untransformedLayoutBits) != untransformedLayoutBits)
         return D3DERR_INVALIDVERTEXFORMAT;
     // Nothing is read or written outside either buffer; the fixed layouts also need their
     // full 32 bytes in every vertex, which a stride from further format bits always has.
     if (!vertexRangeInside(sourceIndex, count, from->desc.dwNumVertices) ||
-        !vertexRangeInside(destIndex, count, desc.dwNumVertices) ||
-        from->stride < processedLayoutBytes || stride < processedLayoutBytes)
+        !vertexRangeInside(destIndex, count, destination.desc.dwNumVertices) ||
+        from->stride < processedLayoutBytes || destination.stride < processedLayoutBytes)
         return DDERR_INVALIDPARAMS;
-    // The device supplies the transforms, viewport, lights and fog; no version-3 device is
-    // served by this library yet, so no device pointer can be one of its own.
-    return DDERR_INVALIDPARAMS;
+    if (!processingDeviceState(device, state))
+        return DDERR_INVALIDPARAMS;
+    return DD_OK;
+}
+
+Matrix4 toMatrix4(const D3DMATRIX &matrix)
+{
+    Matrix4 converted;
+    static_assert(sizeof converted.m == sizeof matrix, "both are 4 x 4 floats, row by row");
+    memcpy(converted.m, &matrix, sizeof converted.m);
+    return converted;
+}
+
+float floatFromBits(DWORD bits)
+{
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+constexpr unsigned maxProcessingLights = 8;
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+{
+    ApiLockGuard lock;
+    if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
+        return E_INVALIDARG;
+    VertexBufferObject *from = nullptr;
+    ProcessingDeviceState state = {};
+    HRESULT result = checkProcessing(*this, source, sourceIndex, destIndex, count, device, from, state);
+    if (FAILED(result))
+        return result;
+
+    lock.unlock();
+    D3DMATRIX world = {}, view = {}, projection = {};
+    device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+    lock.lock();
+
+    result = checkProcessing(*this, source, sourceIndex, destIndex, count, device, from, state);
+    if (FAILED(result))
+        return result;
+    processFrom(*from, sourceIndex, destIndex, count, vertexOp, world, view, projection, state);
+    return DD_OK;
+}
+
+void VertexBufferObject::processFrom(const VertexBufferObject &source, DWORD sourceIndex,
+                                     DWORD destIndex, DWORD count, DWORD vertexOp,
+                                     const D3DMATRIX &world, const D3DMATRIX &view,
+                                     const D3DMATRIX &projection, const ProcessingDeviceState &device)
+{
+    const DWORD fogMode = device.lightStates[D3DLIGHTSTATE_FOGMODE];
+    if (fogMode != 0 && direct3DDevice9)
+        direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
+
+    ProcessingSetup setup = {};
+    setup.combined = multiplyMatrices(multiplyMatrices(toMatrix4(world), toMatrix4(view)),
+                                      toMatrix4(projection));
+    ScreenViewport screen = {};
+    ProcessingLight lights[maxProcessingLights] = {};
+    if (ViewportObject *viewport = device.currentViewport) {
+        const D3DVIEWPORT2 &v = viewport->viewport2;
+        screen = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
+        setup.viewport = &screen;
+        for (DWORD slot = 0; slot < ViewportObject::lightSlots && setup.lightCount < maxProcessingLights; ++slot) {
+            const LightObject *light = viewport->lights[slot];
+            if (!light || !(light->light.dwFlags & D3DLIGHT_ACTIVE))
+                continue;
+            const D3DLIGHT2 &l = light->light;
+            lights[setup.lightCount++] = {l.dltType == D3DLIGHT_POINT,
+                                          {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z},
+                                          l.dvRange,
+                                          {l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2},
+                                          {l.dcvColor.r, l.dcvColor.g, l.dcvColor.b}};
+        }
+    }
+    setup.light = (vertexOp & D3DVOP_LIGHT) != 0;
+    setup.lights = lights;
+    setup.fog = {fogMode, floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGSTART]),
+                 floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGEND]),
+                 floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGDENSITY])};
+    setup.extents = (vertexOp & D3DVOP_EXTENTS) != 0;
+
+    D3DCLIPSTATUS &clip = *device.clipStatus;
+    ScreenExtent extent = {clip.minx, clip.maxx, clip.miny, clip.maxy};
+    processVertices(setup, source.vertices + size_t(sourceIndex) * source.stride, source.stride,
+                    vertices + size_t(destIndex) * stride, stride, count, extent);
+    if (setup.extents) {
+        clip.minx = extent.minX;
+        clip.maxx = extent.maxX;
+        clip.miny = extent.minY;
+        clip.maxy = extent.maxY;
+    }
 }
 
 HRESULT STDMETHODCALLTYPE VertexBufferObject::GetVertexBufferDesc(D3DVERTEXBUFFERDESC *out)

@@ -6,6 +6,18 @@
 
 class Direct3DDevice7Object;
 class VertexBufferObject;
+class ViewportObject;
+
+// What ProcessVertices reads of the version-3 device it is handed.
+struct ProcessingDeviceState {
+    ViewportObject *currentViewport; // nullptr: no screen mapping and no lights
+    const DWORD *lightStates;        // indexed by D3DLIGHTSTATE_*, past D3DLIGHTSTATE_FOGDENSITY
+    D3DCLIPSTATUS *clipStatus;
+};
+
+// The state of a live version-3 device of this library behind `device`; false for any other
+// pointer. Call with apiLock held.
+bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state);
 
 class VertexBuffer7Proxy final : public IDirect3DVertexBuffer7 {
 public:
@@ -56,6 +68,12 @@ public:
     HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags) override;
     HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
     HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice3 *device, DWORD flags) override;
+
+    // ProcessVertices' vertex loop, with apiLock held, once its arguments have passed their
+    // checks and the device's three matrices are fetched.
+    void processFrom(const VertexBufferObject &source, DWORD sourceIndex, DWORD destIndex,
+                     DWORD count, DWORD vertexOp, const D3DMATRIX &world, const D3DMATRIX &view,
+                     const D3DMATRIX &projection, const ProcessingDeviceState &device);
 
 private:
     VertexBufferObject() = default;
