@@ -54,7 +54,12 @@ HRESULT VertexBufferObject::create(const D3DVERTEXBUFFERDESC &desc, VertexBuffer
     buffer->desc.dwNumVertices = desc.dwNumVertices;
     buffer->stride = stride;
     buffer->size = bytes;
-    liveVertexBuffers().push_back(buffer);
+    try {
+        liveVertexBuffers().push_back(buffer);
+    } catch (const std::bad_alloc &) {
+        delete buffer;
+        return DDERR_OUTOFMEMORY;
+    }
     *created = buffer;
     return DD_OK;
 }
