@@ -288,4 +288,21 @@ TEST_F(ViewportLightDevice, ClearUsesTheBackgroundMaterialsDiffuseColour)
     EXPECT_EQ(testdevice::rgb(pixels[5][5]), 0x000000u) << colorText(pixels[5][5]);
 }
 
+TEST_F(ViewportLightDevice, ALightInTwoListsKeepsTheLinkToTheLaterOne)
+{
+    LightObject *light = addLight(pointLight(1.0f, D3DLIGHT_ACTIVE));
+    ViewportObject *later = ViewportObject::create();
+    ASSERT_EQ(later->AddLight(light), DD_OK);
+    EXPECT_EQ(light->attachedViewport, later);
+    // Taken out of the first list, it stays in the later one, still linked.
+    EXPECT_EQ(viewport->DeleteLight(light), DD_OK);
+    EXPECT_EQ(light->attachedViewport, later);
+    EXPECT_EQ(later->lights[0], light);
+    // The later viewport gone, the light is linked to nothing.
+    EXPECT_EQ(later->Release(), 0u);
+    EXPECT_EQ(light->attachedViewport, nullptr);
+    D3DLIGHT2 record = pointLight(3.0f, D3DLIGHT_ACTIVE);
+    EXPECT_EQ(light->SetLight(reinterpret_cast<D3DLIGHT *>(&record)), DD_OK);
+}
+
 } // namespace
