@@ -263,8 +263,9 @@ TEST_F(ViewportLightDevice, ClearUsesTheBackgroundMaterialsDiffuseColour)
     };
     for (const auto &c : cases) {
         viewport->backgroundMaterial = 0;
-        if (c.withBackground)
+        if (c.withBackground) {
             ASSERT_EQ(viewport->SetBackground(material->handle()), DD_OK);
+        }
         clear(0x123456);
         EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), DD_OK);
         DWORD pixels[height][width];

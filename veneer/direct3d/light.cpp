@@ -3,13 +3,14 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "common/live_objects.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
 
 namespace {
 
-LightObject *liveLights;
+LiveObjects<LightObject> liveLights;
 
 constexpr DWORD lightRecordSize = sizeof(D3DLIGHT);   // 76: no dwFlags
 constexpr DWORD light2RecordSize = sizeof(D3DLIGHT2); // 80
@@ -100,10 +101,7 @@ LightObject *LightObject::create()
     if (!light)
         return nullptr;
     ApiLockGuard lock;
-    light->nextLive = liveLights;
-    if (liveLights)
-        liveLights->previousLive = light;
-    liveLights = light;
+    liveLights.add(light);
     return light;
 }
 
@@ -111,10 +109,7 @@ LightObject *LightObject::fromInterface(IDirect3DLight *light)
 {
     if (!light)
         return nullptr;
-    for (LightObject *live = liveLights; live; live = live->nextLive)
-        if (static_cast<IDirect3DLight *>(live) == light)
-            return live;
-    return nullptr;
+    return liveLights.find([&](LightObject *live) { return static_cast<IDirect3DLight *>(live) == light; });
 }
 
 void LightObject::applyToDevice()
@@ -179,12 +174,7 @@ ULONG STDMETHODCALLTYPE LightObject::Release()
     ApiLockGuard lock;
     if (refCount > 1)
         return --refCount;
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        liveLights = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
+    liveLights.remove(this);
     delete this;
     return 0;
 }

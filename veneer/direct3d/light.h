@@ -1,4 +1,5 @@
 #pragma once
+#include "common/live_objects.h"
 #include "common/platform.h"
 
 class ViewportObject;
@@ -39,6 +40,7 @@ private:
     // Sends the stored record to Direct3D 9 when the light is attached. Call under apiLock.
     void applyToDevice();
 
+    friend class LiveObjects<LightObject>;
     LightObject *previousLive = nullptr;
     LightObject *nextLive = nullptr;
 };

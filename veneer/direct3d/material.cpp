@@ -3,13 +3,14 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "common/live_objects.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 
 namespace {
 
-MaterialObject *liveMaterials;
+LiveObjects<MaterialObject> liveMaterials;
 
 constexpr DWORD materialRecordSize = sizeof(D3DMATERIAL);
 
@@ -26,10 +27,7 @@ MaterialObject *MaterialObject::create()
     if (!material)
         return nullptr;
     ApiLockGuard lock;
-    material->nextLive = liveMaterials;
-    if (liveMaterials)
-        liveMaterials->previousLive = material;
-    liveMaterials = material;
+    liveMaterials.add(material);
     return material;
 }
 
@@ -37,10 +35,7 @@ MaterialObject *MaterialObject::fromHandle(D3DMATERIALHANDLE handle)
 {
     if (!handle)
         return nullptr;
-    for (MaterialObject *live = liveMaterials; live; live = live->nextLive)
-        if (live->handle() == handle)
-            return live;
-    return nullptr;
+    return liveMaterials.find([&](MaterialObject *live) { return live->handle() == handle; });
 }
 
 D3DMATERIALHANDLE MaterialObject::handle() const
@@ -80,12 +75,7 @@ ULONG STDMETHODCALLTYPE MaterialObject::Release()
     ApiLockGuard lock;
     if (refCount > 1)
         return --refCount;
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        liveMaterials = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
+    liveMaterials.remove(this);
     delete this;
     return 0;
 }

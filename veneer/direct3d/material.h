@@ -1,4 +1,5 @@
 #pragma once
+#include "common/live_objects.h"
 #include "common/platform.h"
 
 // IDirect3DMaterial, IDirect3DMaterial2 and IDirect3DMaterial3 with one count. The material
@@ -35,6 +36,7 @@ private:
     ~MaterialObject() = default;
     HRESULT storeHandle(D3DMATERIALHANDLE *handle);
 
+    friend class LiveObjects<MaterialObject>;
     MaterialObject *previousLive = nullptr;
     MaterialObject *nextLive = nullptr;
 };

@@ -3,13 +3,14 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "common/live_objects.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
 namespace {
 
-ViewportObject *liveViewports;
+LiveObjects<ViewportObject> liveViewports;
 
 constexpr DWORD viewportRecordSize = sizeof(D3DVIEWPORT);
 constexpr DWORD viewport2RecordSize = sizeof(D3DVIEWPORT2);
@@ -98,10 +99,7 @@ ViewportObject *ViewportObject::create()
     if (!viewport)
         return nullptr;
     ApiLockGuard lock;
-    viewport->nextLive = liveViewports;
-    if (liveViewports)
-        liveViewports->previousLive = viewport;
-    liveViewports = viewport;
+    liveViewports.add(viewport);
     return viewport;
 }
 
@@ -109,10 +107,7 @@ ViewportObject *ViewportObject::fromInterface(const void *viewport)
 {
     if (!viewport)
         return nullptr;
-    for (ViewportObject *live = liveViewports; live; live = live->nextLive)
-        if (static_cast<const IDirect3DViewport3 *>(live) == viewport)
-            return live;
-    return nullptr;
+    return liveViewports.find([&](ViewportObject *live) { return static_cast<const IDirect3DViewport3 *>(live) == viewport; });
 }
 
 // The lights keep the reference AddLight gave them, but lose their link, so that a later
@@ -151,12 +146,7 @@ ULONG STDMETHODCALLTYPE ViewportObject::Release()
     ApiLockGuard lock;
     if (refCount > 1)
         return --refCount;
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        liveViewports = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
+    liveViewports.remove(this);
     delete this;
     return 0;
 }

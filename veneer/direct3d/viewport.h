@@ -2,6 +2,7 @@
 // The object-based viewport of Direct3D versions 1 to 3, with its light list and background
 // material. The device versions that make a viewport current give it their render target
 // through attachRenderTarget and read lights and viewport2 for vertex processing.
+#include "common/live_objects.h"
 #include "common/platform.h"
 #include "direct3d/light.h"
 #include "direct3d/material.h"
@@ -71,6 +72,7 @@ private:
     // Clears Direct3D 9 and flags the attached render target. Call under apiLock.
     void clearDevice(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
 
+    friend class LiveObjects<ViewportObject>;
     ViewportObject *previousLive = nullptr;
     ViewportObject *nextLive = nullptr;
 };
