@@ -8,7 +8,6 @@
 #include "device_state_test_device.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
-#include "directdraw/surface_gamma_ramp.h"
 
 namespace {
 
@@ -164,9 +163,9 @@ TEST_F(GammaWithDevice, TheSentRampIsTheComputedOne)
     for (float setting : {0.5f, 0.7f, 1.0f, 1.2f, 1.5f}) {
         SCOPED_TRACE(setting);
         send(game, setting);
-        DDGAMMARAMP desktop;
-        memcpy(&desktop, &desktopGammaRamp, sizeof(desktop));
-        const DDGAMMARAMP expected = deviceGammaRamp(game, setting, &desktop);
+        GammaRamp gameRamp;
+        memcpy(&gameRamp, &game, sizeof(gameRamp));
+        const GammaRamp expected = adjustedGammaRamp(gameRamp, setting, &desktopGammaRamp);
         EXPECT_EQ(memcmp(&sentRamp, &expected, sizeof(expected)), 0);
     }
 }

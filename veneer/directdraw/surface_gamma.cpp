@@ -4,9 +4,8 @@
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
-#include "directdraw/surface_gamma_ramp.h"
 
-static_assert(sizeof(DDGAMMARAMP) == sizeof(desktopGammaRamp) &&
+static_assert(sizeof(DDGAMMARAMP) == sizeof(GammaRamp) &&
                   sizeof(DDGAMMARAMP) == sizeof(d9::D3DGAMMARAMP),
               "the three ramp types share one layout");
 
@@ -42,10 +41,10 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::SetGammaRamp(DWORD dwFlags, LPDDGAMMARA
     gammaRamp = *lpGammaRamp;
     if (!direct3DDevice9)
         return DD_OK;
-    DDGAMMARAMP desktop;
-    memcpy(&desktop, &desktopGammaRamp, sizeof(desktop));
-    const DDGAMMARAMP adjusted =
-        deviceGammaRamp(gammaRamp, settings.gammaSetting, desktopRampCaptured() ? &desktop : nullptr);
+    GammaRamp game;
+    memcpy(&game, &gammaRamp, sizeof(game));
+    const GammaRamp adjusted =
+        adjustedGammaRamp(game, settings.gammaSetting, desktopRampCaptured() ? &desktopGammaRamp : nullptr);
     d9::D3DGAMMARAMP sent;
     memcpy(&sent, &adjusted, sizeof(sent));
     direct3DDevice9->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &sent);
