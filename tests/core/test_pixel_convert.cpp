@@ -270,6 +270,84 @@ TEST(PixelConversion, RowsOfEveryLengthConvertEveryPixelAndNothingMore)
     }
 }
 
+// Every vector row loop against the portable one, over rows whose lengths fall on, around and
+// between the register widths and whose ends lie at every alignment. The source ends exactly
+// where the row does, so that AddressSanitizer sees any read past it; the staging bytes before
+// and after the row must survive. R5G6B5 starts from a staging row in which every other pixel
+// still reduces to the game's pixel (a GPU colour to keep) and the rest do not.
+TEST(PixelConversion, EveryRowLoopMatchesThePortableOne)
+{
+    struct RowCase {
+        std::size_t length;
+        std::size_t sourceOffset;       // bytes past an aligned start
+        std::size_t destinationOffset;
+    };
+    const RowCase rows[] = {
+        {1, 0, 0},   {3, 1, 4},    {4, 3, 0},    {7, 0, 2},    {8, 0, 0},    {9, 3, 1},
+        {15, 2, 12}, {16, 0, 0},   {17, 1, 3},   {24, 0, 16},  {31, 0, 8},   {32, 2, 0},
+        {33, 0, 5},  {47, 1, 0},   {63, 3, 12},  {64, 0, 0},   {65, 1, 1},   {127, 0, 4},
+        {129, 2, 7}, {640, 0, 0},  {641, 1, 2},  {1000, 3, 3}, {1024, 0, 28}, {4099, 1, 9},
+    };
+    const SurfacePixelFormat formats[] = {formatP8,       formatR5G6B5,   formatX1R5G5B5,
+                                          formatA1R5G5B5, formatA4R4G4B4, formatRgb32};
+    const std::vector<std::uint8_t> palette = testPalette();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    constexpr std::size_t guard = 40;
+    constexpr std::uint8_t guardByte = 0xEE;
+    for (RowInstructions instructions : runnableInstructions()) {
+        if (instructions == RowInstructions::portable)
+            continue;
+        for (const SurfacePixelFormat &format : formats) {
+            PixelConversion vector = selectPixelConversion(format);
+            vector.instructions = instructions;
+            setPalette(vector, palette.data());
+            PixelConversion portable = vector;
+            portable.instructions = RowInstructions::portable;
+            const std::size_t bpp = format.rgbBitCount / 8;
+            for (const RowCase &row : rows) {
+                SCOPED_TRACE(testing::Message()
+                             << nameOf(instructions) << " format " << format.d3dFormat
+                             << " length " << row.length << " source offset "
+                             << row.sourceOffset << " staging offset " << row.destinationOffset);
+                std::vector<std::uint8_t> source(row.sourceOffset + row.length * bpp);
+                for (std::uint8_t &byte : source)
+                    byte = next();
+                const std::uint8_t *pixels = source.data() + row.sourceOffset;
+                std::vector<std::uint8_t> staging(guard + row.destinationOffset + row.length * 4 + guard,
+                                                  guardByte);
+                std::uint8_t *rowStart = staging.data() + guard + row.destinationOffset;
+                for (std::size_t i = 0; i < row.length; ++i) {
+                    std::uint8_t *pixel = rowStart + 4 * i;
+                    for (int b = 0; b < 4; ++b)
+                        pixel[b] = next();
+                    if (format.d3dFormat == d3dFormatR5G6B5 && i % 2 == 0) {
+                        // The widened colour with other low bits and alpha: still the same
+                        // 565 pixel.
+                        const Bgra widened = reference16(d3dFormatR5G6B5,
+                                                         pixels[2 * i] | pixels[2 * i + 1] << 8);
+                        pixel[0] = static_cast<std::uint8_t>(widened.b ^ (pixel[0] & 7));
+                        pixel[1] = static_cast<std::uint8_t>(widened.g ^ (pixel[1] & 3));
+                        pixel[2] = static_cast<std::uint8_t>(widened.r ^ (pixel[2] & 7));
+                    }
+                }
+                std::vector<std::uint8_t> expected = staging;
+                convertPixels(vector, pixels, rowStart, row.length);
+                convertPixels(portable, pixels,
+                              expected.data() + guard + row.destinationOffset, row.length);
+                for (std::size_t i = 0; i < staging.size(); ++i)
+                    ASSERT_EQ(staging[i], expected[i])
+                        << "staging byte " << std::ptrdiff_t(i) - std::ptrdiff_t(guard + row.destinationOffset)
+                        << " of the row (pixel "
+                        << (std::ptrdiff_t(i) - std::ptrdiff_t(guard + row.destinationOffset)) / 4 << ")";
+            }
+        }
+    }
+}
+
 TEST(PixelConversion, WithoutPaletteEightBitPixelsAreOpaqueBlack)
 {
     PixelConversion conversion = selectPixelConversion(formatP8);

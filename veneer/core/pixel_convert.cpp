@@ -1,4 +1,5 @@
 #include "core/pixel_convert.h"
+#include "core/pixel_convert_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,25 +27,24 @@ inline std::uint32_t load32(const std::uint8_t *p)
 
 inline void store32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Every 8-bit pixel is one table read. The plainest loop is kept on purpose: what the
-// compiler makes of it beat hand-unrolled forms and the AVX2 gather instruction.
-void convertPalette8(const std::uint32_t *__restrict table, const std::uint8_t *__restrict src,
-                     std::uint8_t *__restrict dst, std::size_t count)
+// The portable row loops: the reference that the vector loops of pixel_convert_sse2.cpp and
+// pixel_convert_avx2.cpp match pixel for pixel, their tails, and what a processor without
+// SSE2 runs.
+void rowPalette8(const std::uint32_t *__restrict table, const std::uint8_t *__restrict src,
+                 std::uint8_t *__restrict dst, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         store32(dst + 4 * i, table[src[i]]);
 }
 
-// The 16-bit kernels work in 16-bit lanes, eight pixels to an SSE register. A channel held
-// at the top of 16 bits, multiplied by a constant and cut to the high half, comes out with
-// its top bits repeated below it: v5 x 8.25 = v5 << 3 | v5 >> 2, v6 x 4.0625 = v6 << 2 | v6 >> 4.
+// A channel held at the top of 16 bits, multiplied by a constant and cut to the high half,
+// comes out with its top bits repeated below it: v5 x 8.25 = v5 << 3 | v5 >> 2,
+// v6 x 4.0625 = v6 << 2 | v6 >> 4. The vector loops do the same in 16-bit lanes.
 inline std::uint16_t multiplyHigh(std::uint16_t a, std::uint16_t b)
 {
     return static_cast<std::uint16_t>((std::uint32_t(a) * std::uint32_t(b)) >> 16);
 }
 
-// Every intermediate stays 16 bits wide: a value the compiler may widen to 32 bits halves
-// the pixels per register and turns the high multiply back into a full one.
 inline std::uint16_t blueGreen(std::uint16_t blue, std::uint16_t green)
 {
     return static_cast<std::uint16_t>(blue | static_cast<std::uint16_t>(green << 8));
@@ -71,13 +71,11 @@ inline std::uint32_t widen555(std::uint16_t s, std::uint16_t alpha)
     return joinHalves(blueGreen(b, g), static_cast<std::uint16_t>(r | alpha));
 }
 
-#define ROW_KERNEL inline __attribute__((always_inline))
-
 // A staging pixel whose top 5, 6 and 5 bits already are the game's pixel (it reduces to
 // the same 565 value) carries the GPU's full-precision colour from the last read-back, which
 // widening would lose; it only becomes opaque.
-ROW_KERNEL void rowR5G6B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                          std::size_t count)
+void rowR5G6B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+               std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t widened = widen565(load16(src + 2 * i));
@@ -86,15 +84,15 @@ ROW_KERNEL void rowR5G6B5(const std::uint8_t *__restrict src, std::uint8_t *__re
     }
 }
 
-ROW_KERNEL void rowX1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                            std::size_t count)
+void rowX1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                 std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         store32(dst + 4 * i, widen555(load16(src + 2 * i), 0xFF00));
 }
 
-ROW_KERNEL void rowA1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                            std::size_t count)
+void rowA1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                 std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t s = load16(src + 2 * i);
@@ -104,8 +102,8 @@ ROW_KERNEL void rowA1R5G5B5(const std::uint8_t *__restrict src, std::uint8_t *__
     }
 }
 
-ROW_KERNEL void rowA4R4G4B4(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                            std::size_t count)
+void rowA4R4G4B4(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                 std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t s = load16(src + 2 * i);
@@ -116,62 +114,24 @@ ROW_KERNEL void rowA4R4G4B4(const std::uint8_t *__restrict src, std::uint8_t *__
     }
 }
 
-ROW_KERNEL void rowOpaque32(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
-                            std::size_t count)
+void rowOpaque32(const std::uint8_t *__restrict src, std::uint8_t *__restrict dst,
+                 std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         store32(dst + 4 * i, load32(src + 4 * i) | opaque);
 }
 
-using RowFunction = void (*)(const std::uint8_t *, std::uint8_t *, std::size_t);
-
-struct RowFunctions {
-    RowFunction r5g6b5, x1r5g5b5, a1r5g5b5, a4r4g4b4, opaque32;
-};
-
-// The same loops compiled once for each instruction set; the vectoriser does the rest.
-#define DEFINE_ROW_FUNCTIONS(name, attributes)                                                  \
-    attributes void name##R5G6B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)        \
-    {                                                                                          \
-        rowR5G6B5(s, d, n);                                                                    \
-    }                                                                                          \
-    attributes void name##X1R5G5B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
-    {                                                                                          \
-        rowX1R5G5B5(s, d, n);                                                                  \
-    }                                                                                          \
-    attributes void name##A1R5G5B5(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
-    {                                                                                          \
-        rowA1R5G5B5(s, d, n);                                                                  \
-    }                                                                                          \
-    attributes void name##A4R4G4B4(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
-    {                                                                                          \
-        rowA4R4G4B4(s, d, n);                                                                  \
-    }                                                                                          \
-    attributes void name##Opaque32(const std::uint8_t *s, std::uint8_t *d, std::size_t n)      \
-    {                                                                                          \
-        rowOpaque32(s, d, n);                                                                  \
-    }                                                                                          \
-    constexpr RowFunctions name##Rows{name##R5G6B5, name##X1R5G5B5, name##A1R5G5B5,            \
-                                      name##A4R4G4B4, name##Opaque32};
-
-DEFINE_ROW_FUNCTIONS(portable, )
-#if defined(__i386__) || defined(__x86_64__)
-#define HAVE_X86_ROWS 1
-DEFINE_ROW_FUNCTIONS(sse2, __attribute__((target("sse2"))))
-DEFINE_ROW_FUNCTIONS(avx2, __attribute__((target("avx2"))))
-#endif
-
-const RowFunctions &rowFunctions(RowInstructions instructions)
+const pixel_rows::RowFunctions &rowFunctions(RowInstructions instructions)
 {
     switch (instructions) {
-#ifdef HAVE_X86_ROWS
+#ifdef VENEER_X86_ROWS
     case RowInstructions::sse2:
-        return sse2Rows;
+        return pixel_rows::sse2Rows;
     case RowInstructions::avx2:
-        return avx2Rows;
+        return pixel_rows::avx2Rows;
 #endif
     default:
-        return portableRows;
+        return pixel_rows::portableRows;
     }
 }
 
@@ -242,12 +202,15 @@ bool multiplyChecked(std::size_t a, std::size_t b, std::size_t &product)
 
 } // namespace
 
+const pixel_rows::RowFunctions pixel_rows::portableRows{rowPalette8, rowR5G6B5, rowX1R5G5B5,
+                                                        rowA1R5G5B5, rowA4R4G4B4, rowOpaque32};
+
 bool rowInstructionsAvailable(RowInstructions instructions)
 {
     switch (instructions) {
     case RowInstructions::portable:
         return true;
-#ifdef HAVE_X86_ROWS
+#ifdef VENEER_X86_ROWS
     case RowInstructions::sse2:
         __builtin_cpu_init();
         return __builtin_cpu_supports("sse2");
@@ -315,7 +278,8 @@ void convertPixels(const PixelConversion &conversion, const std::uint8_t *source
     case PixelConversionKind::none:
         return;
     case PixelConversionKind::palette8:
-        return convertPalette8(conversion.palette.data(), source, destination, count);
+        return rowFunctions(conversion.instructions)
+            .palette8(conversion.palette.data(), source, destination, count);
     case PixelConversionKind::r5g6b5:
         return rowFunctions(conversion.instructions).r5g6b5(source, destination, count);
     case PixelConversionKind::x1r5g5b5:

@@ -1,8 +1,9 @@
 #pragma once
 // Unlock's side of the write watch: which rows of the staging copy the changed pages touch,
 // and the conversion of the game's pixels into that copy (A8R8G8B8, bytes blue, green, red,
-// alpha). This runs on every Unlock of every surface, so the row loops are kept simple
-// enough for the compiler to vectorise and the palette becomes a table once per Unlock.
+// alpha). This runs on every Unlock of every surface, so the row loops come in SSE2 and AVX2
+// builds written with intrinsics (their speed does not hang on the optimisation level),
+// beside the portable loops they must match, and the palette becomes a table once per Unlock.
 //
 // The Windows side (Unlock, with apiLock held):
 //     PixelConversion conversion = selectPixelConversion({d3dFormat, dwRGBBitCount, masks});
@@ -58,8 +59,8 @@ struct MaskedChannel {
     std::uint8_t bits;   // from the lowest to the highest bit of the mask
 };
 
-// The instruction sets the 16- and 32-bit row loops are built for. The best one the processor
-// offers is taken; the others stay reachable so that each can be tested.
+// The instruction sets the palette, 16- and 32-bit row loops are built for. The best one the
+// processor offers is taken; the others stay reachable so that each can be tested.
 enum class RowInstructions : std::uint8_t { portable, sse2, avx2 };
 bool rowInstructionsAvailable(RowInstructions instructions);
 
