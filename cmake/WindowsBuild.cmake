@@ -46,3 +46,14 @@ function(veneer_add_wine_gtest target)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
 endfunction()
+
+# What ships is the Release build (-O3), with its debug information kept beside it: every DLL
+# is linked with it, then split into <name>.debug, which the stripped DLL names in its
+# .gnu_debuglink section for a debugger to find.
+string(APPEND CMAKE_C_FLAGS_RELEASE " -g")
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -g")
+foreach(lang C CXX)
+  list(APPEND CMAKE_${lang}_CREATE_SHARED_LIBRARY
+    "${CMAKE_OBJCOPY} --only-keep-debug <TARGET> <TARGET>.debug"
+    "${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=<TARGET>.debug <TARGET>")
+endforeach()
