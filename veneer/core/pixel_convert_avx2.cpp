@@ -10,6 +10,8 @@
 #ifdef VENEER_X86_ROWS
 #include <immintrin.h>
 
+#include <cstring>
+
 #define AVX2_ROW __attribute__((target("avx2")))
 #define AVX2_STEP static inline __attribute__((target("avx2"), always_inline))
 
@@ -67,14 +69,15 @@ AVX2_STEP __m256i widenedRed555(__m256i s)
 }
 
 // The staged colour where it still reduces to the game's R5G6B5 pixel, the widened one
-// elsewhere; opaque either way.
+// elsewhere; opaque either way. (This loop is bound by its operations, not by memory: the
+// blend saves one in five.)
 AVX2_STEP __m256i keepOrWiden(__m256i staged, __m256i widened)
 {
     staged = _mm256_or_si256(staged, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    const __m256i differs = _mm256_xor_si256(staged, widened);
     const __m256i fits = _mm256_cmpeq_epi32(
-        _mm256_and_si256(differs, _mm256_set1_epi32(0x00F8FCF8)), _mm256_setzero_si256());
-    return _mm256_xor_si256(widened, _mm256_and_si256(differs, fits));
+        _mm256_and_si256(_mm256_xor_si256(staged, widened), _mm256_set1_epi32(0x00F8FCF8)),
+        _mm256_setzero_si256());
+    return _mm256_blendv_epi8(widened, staged, fits);
 }
 
 AVX2_ROW void rowR5G6B5(const std::uint8_t *src, std::uint8_t *dst, std::size_t count)
@@ -149,14 +152,16 @@ AVX2_ROW void rowOpaque32(const std::uint8_t *src, std::uint8_t *dst, std::size_
     pixel_rows::sse2Rows.opaque32(src + 4 * i, dst + 4 * i, count - i);
 }
 
-// Eight table reads inserted into one register and stored at once. The gather instruction
-// measured slower than these single reads on the processors at hand.
+// Eight table reads inserted into one register and stored at once; the indices come four
+// to a 32-bit load. The gather instruction measured slower than these single reads.
 AVX2_STEP __m128i fourEntries(const std::uint32_t *table, const std::uint8_t *src)
 {
-    __m128i v = _mm_cvtsi32_si128(static_cast<int>(table[src[0]]));
-    v = _mm_insert_epi32(v, static_cast<int>(table[src[1]]), 1);
-    v = _mm_insert_epi32(v, static_cast<int>(table[src[2]]), 2);
-    return _mm_insert_epi32(v, static_cast<int>(table[src[3]]), 3);
+    std::uint32_t indices;
+    std::memcpy(&indices, src, sizeof indices);
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(table[indices & 0xFF]));
+    v = _mm_insert_epi32(v, static_cast<int>(table[(indices >> 8) & 0xFF]), 1);
+    v = _mm_insert_epi32(v, static_cast<int>(table[(indices >> 16) & 0xFF]), 2);
+    return _mm_insert_epi32(v, static_cast<int>(table[indices >> 24]), 3);
 }
 
 AVX2_ROW void rowPalette8(const std::uint32_t *table, const std::uint8_t *src,

@@ -145,16 +145,19 @@ SSE2_ROW void rowOpaque32(const std::uint8_t *src, std::uint8_t *dst, std::size_
 // Four table reads joined in one register and stored at once: SSE2 has no gather, and one
 // 16-byte store in place of four 4-byte ones relieves the store port. (Byte loads of the
 // indices measured faster than one 32-bit load taken apart by shifts.)
+SSE2_STEP __m128i entry(const std::uint32_t *table, std::uint8_t index)
+{
+    return _mm_cvtsi32_si128(static_cast<int>(table[index]));
+}
+
 SSE2_ROW void rowPalette8(const std::uint32_t *table, const std::uint8_t *src,
                           std::uint8_t *dst, std::size_t count)
 {
-    auto entry = [table](std::uint8_t index) {
-        return _mm_cvtsi32_si128(static_cast<int>(table[index]));
-    };
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i first = _mm_unpacklo_epi32(entry(src[i]), entry(src[i + 1]));
-        const __m128i second = _mm_unpacklo_epi32(entry(src[i + 2]), entry(src[i + 3]));
+        const __m128i first = _mm_unpacklo_epi32(entry(table, src[i]), entry(table, src[i + 1]));
+        const __m128i second =
+            _mm_unpacklo_epi32(entry(table, src[i + 2]), entry(table, src[i + 3]));
         store(dst + 4 * i, _mm_unpacklo_epi64(first, second));
     }
     pixel_rows::portableRows.palette8(table, src + i, dst + 4 * i, count - i);
