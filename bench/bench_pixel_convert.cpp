@@ -70,10 +70,7 @@ private:
 int main(int argc, char **argv)
 {
     const std::vector<FrameCase> cases = frameCases();
-    bool allMatch = true;
-    for (const FrameCase &c : cases)
-        allMatch &= matchesPortable(c);
-    if (!allMatch)
+    if (!everyCaseMatchesPortable(cases))
         return 1;
 
     benchmark::RegisterBenchmark("Memcpy", Memcpy)->Unit(benchmark::kMicrosecond);

@@ -147,6 +147,15 @@ inline bool matchesPortable(const FrameCase &c)
     return false;
 }
 
+// Every case is checked, so that one run names every wrong kernel.
+inline bool everyCaseMatchesPortable(const std::vector<FrameCase> &cases)
+{
+    bool allMatch = true;
+    for (const FrameCase &c : cases)
+        allMatch &= matchesPortable(c);
+    return allMatch;
+}
+
 // The whole pure side of an Unlock of an 8-bit frame: the band from the page list, then the
 // conversion of the listed pages. "None" is an Unlock after a Lock without writes.
 struct UnlockFrame {

@@ -56,10 +56,7 @@ int main(int argc, char **argv)
     }
 
     const std::vector<FrameCase> cases = frameCases();
-    bool allMatch = true;
-    for (const FrameCase &c : cases)
-        allMatch &= matchesPortable(c);
-    if (!allMatch)
+    if (!everyCaseMatchesPortable(cases))
         return 1;
 
     std::map<std::string, double> fastest;
