@@ -356,3 +356,31 @@ TEST(MatrixTable, BadHandlesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The shader drawn after a TEXTUREMAPBLEND record: stage 0 holds findExecuteBlend's values.
+TEST(ExecuteRenderStates, BlendTextsOfStageZero) {
+    struct Case {
+        uint32_t blend;
+        const char *stage0;
+    };
+    const Case cases[] = {
+        {TextureBlend::Decal, "mov r8.rgb, r0\nmov r8.a, r0\n"},
+        {TextureBlend::Copy, "mov r8.rgb, r0\nmov r8.a, r0\n"},
+        // Unlike the later devices, MODULATE takes the texel's alpha times the vertex's.
+        {TextureBlend::Modulate, "mul r8.rgb, r0, v0\nmul r8.a, r0, v0\n"},
+        {TextureBlend::ModulateAlpha, "mul r8.rgb, r0, v0\nmul r8.a, r0, v0\n"},
+        {TextureBlend::Add, "add r8.rgb, r0, v0\nmov r8.a, v0\n"},
+    };
+    for (const Case &c : cases) {
+        StageState stages[stageCount];
+        stages[0] = findExecuteBlend(c.blend)->stage0;
+        for (unsigned s = 1; s < stageCount; ++s) stages[s] = defaultLaterStageOperations;
+        const std::string text = buildShaderText(makeShaderKey(stages, c.blend, 0, 0));
+        EXPECT_EQ(text, std::string(shaderHeaderText) + c.stage0 + shaderTailText)
+            << "blend " << c.blend;
+    }
+}
+
+} // namespace
