@@ -218,38 +218,14 @@ constexpr uint32_t lineFarDepthBits = 0x3F7FFEF4; // 0.999984f
 
 // ---- Render states inside an execute buffer -----------------------------------------
 
-// How a STATERENDER record reaches Direct3D 9: the version-7 table's record type, but the
-// execute buffer's own choices (FOGDENSITY, COLORKEYENABLE, TEXTUREFACTOR and every state
-// from 38 on are only stored; TEXTUREMAPBLEND takes its stage-0 values from
-// findExecuteBlend, never from findLegacyBlend).
+// How a STATERENDER record reaches Direct3D 9: as SetRenderState of the later devices
+// for the states up to FOGTABLEEND (37); every state from 38 on (FOGDENSITY, COLORKEYENABLE,
+// TEXTUREFACTOR ...) is only stored. TEXTUREMAPBLEND takes its stage-0 values from
+// findExecuteBlend, never from findLegacyBlend.
 namespace stateTableDetail {
 constexpr std::array<RenderStateTranslation, renderStateShadowSize> makeExecuteRenderStateTable() {
-    std::array<RenderStateTranslation, renderStateShadowSize> t{};
-    t[0] = {0, RenderStateKind::Unused, 0, 0, 0, 0, StateConversion::None};
-    for (uint32_t s = 1; s < renderStateShadowSize; ++s) t[s] = shadowOnly(s);
-
-    using namespace RenderState7;
-    namespace S = SamplerState9;
-    namespace T = StageState7;
-    t[TextureHandle] = special(TextureHandle, RenderStateKind::TextureHandle);
-    t[TextureAddress] =
-        sampler0(TextureAddress, S::AddressU, S::AddressV, T::AddressU, T::AddressV);
-    t[WrapU] = sampler0(WrapU, S::AddressU, 0, T::AddressU, 0, StateConversion::WrapWhenTrue);
-    t[WrapV] = sampler0(WrapV, S::AddressV, 0, T::AddressV, 0, StateConversion::WrapWhenTrue);
-    for (uint32_t s : {ZEnable, FillMode, ShadeMode, ZWriteEnable, AlphaTestEnable, SrcBlend,
-                       DestBlend, CullMode, ZFunc, AlphaRef, AlphaFunc, DitherEnable,
-                       AlphaBlendEnable, FogEnable, FogColor, FogTableMode, FogStart, FogEnd})
-        t[s] = sameRenderState(s);
-    t[TextureMag] = sampler0(TextureMag, S::MagFilter, 0, T::MagFilter, 0,
-                             StateConversion::LegacyMagFilter);
-    t[TextureMin] = sampler0(TextureMin, S::MinFilter, 0, T::MinFilter, 0,
-                             StateConversion::LegacyMinFilter);
-    t[RenderState7::TextureMapBlend] =
-        special(RenderState7::TextureMapBlend, RenderStateKind::TextureMapBlend);
-    t[RenderState7::SpecularEnable] = {RenderState7::SpecularEnable,
-                                       RenderStateKind::SpecularEnable,
-                                       RenderState7::SpecularEnable, 0, 0, 0,
-                                       StateConversion::None};
+    std::array<RenderStateTranslation, renderStateShadowSize> t = renderStateTranslations;
+    for (uint32_t s = RenderState7::FogEnd + 1; s < renderStateShadowSize; ++s) t[s] = shadowOnly(s);
     return t;
 }
 } // namespace stateTableDetail
