@@ -59,7 +59,7 @@ private:
     ExecuteStep &addStep(ExecuteStepKind kind, uint64_t at) {
         ExecuteStep step{};
         step.kind = kind;
-        step.instructionOffset = static_cast<uint32_t>(at);
+        step.instructionOffset = at;
         program_.steps.push_back(step);
         return program_.steps.back();
     }

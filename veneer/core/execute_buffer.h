@@ -156,18 +156,20 @@ enum class ExecuteStepKind : uint8_t {
     Point,          // POINT: nothing is drawn, the batch is flushed
     Lines,          // `count` lines, vertex numbers in pairs from indices[first]
     Triangles,      // `count` triangles, vertex numbers in threes from indices[first]
+                    // (their D3DTRIFLAG bits are not kept: nothing is drawn by them)
     RenderState,    // one STATERENDER record: `state`, `value`
     LightState,     // one STATELIGHT record (accepted and ignored by the device)
     TransformState, // one STATETRANSFORM record (accepted and ignored by the device)
     SetStatus,      // one SETSTATUS record: `state` its flags, `value` its status
-    Branch,         // a BRANCHFORWARD: `state` 1 when a record was taken, `value` the
-                    // byte offset in the buffer the walk went on from (when taken)
+    Branch,         // a BRANCHFORWARD: `state` 1 when a record was taken, `value` then
+                    // the byte offset in the buffer it leads to; the walk ended there when
+                    // that is the instruction itself (dwOffset 0) or at or past the end
     Exit,           // EXIT: the walk ended here
 };
 
 struct ExecuteStep {
     ExecuteStepKind kind;
-    uint32_t instructionOffset; // byte offset in the buffer of the instruction it came from
+    uint64_t instructionOffset; // byte offset in the buffer of the instruction it came from
     uint32_t first;             // draws: first entry of ExecuteProgram::indices
     uint32_t count;             // draws: lines or triangles
     uint32_t state;
