@@ -63,9 +63,13 @@ uint32_t legacyFilter(uint32_t value) {
 } // namespace
 
 RenderStatePlan planRenderState(uint32_t state, uint32_t value, bool anisotropicEnabled) {
+    if (state == 0 || state >= renderStateShadowSize) return RenderStatePlan{};
+    return planRenderStateFrom(renderStateTranslations[state], value, anisotropicEnabled);
+}
+
+RenderStatePlan planRenderStateFrom(const RenderStateTranslation &t, uint32_t value,
+                                    bool anisotropicEnabled) {
     RenderStatePlan plan;
-    if (state == 0 || state >= renderStateShadowSize) return plan;
-    const RenderStateTranslation &t = renderStateTranslations[state];
     plan.kind = t.kind;
 
     switch (t.kind) {

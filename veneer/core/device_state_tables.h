@@ -434,6 +434,9 @@ struct RenderStatePlan {
 // What SetRenderState(state, value) sends and mirrors, besides storing value in the shadow.
 // anisotropicEnabled: the anisotropic setting is "enabled".
 RenderStatePlan planRenderState(uint32_t state, uint32_t value, bool anisotropicEnabled);
+// The same for one entry of a translation table (the execute buffer keeps a table of its own).
+RenderStatePlan planRenderStateFrom(const RenderStateTranslation &t, uint32_t value,
+                                    bool anisotropicEnabled);
 
 // D3DRENDERSTATE_TEXTUREFACTOR as c6: (red, green, blue, alpha) / 255.
 std::array<float, 4> textureFactorConstant(uint32_t color);

@@ -203,6 +203,8 @@ constexpr StageState legacyState(uint32_t colorOp, uint32_t alphaOp) {
     return s;
 }
 
+const char *const modulatedAlphaText = "mul r8.a, r0, v0\n";
+
 const LegacyBlend legacyBlends[] = {
     {TextureBlend::Decal, legacyState(TextureOp::SelectArg1, TextureOp::SelectArg1),
      legacyState(TextureOp::SelectArg1, TextureOp::SelectArg1), "mov r8.rgb, r0\n",
@@ -215,7 +217,7 @@ const LegacyBlend legacyBlends[] = {
      "mov r8.a, r0\n", "mov r8.a, v0\n"},
     {TextureBlend::ModulateAlpha, legacyState(TextureOp::Modulate, TextureOp::Modulate),
      legacyState(TextureOp::Modulate, TextureOp::Modulate), "mul r8.rgb, r0, v0\n",
-     "mul r8.a, r0, v0\n", "mul r8.a, r0, v0\n"},
+     modulatedAlphaText, modulatedAlphaText},
     {TextureBlend::Add, legacyState(TextureOp::Add, TextureOp::SelectArg2),
      legacyState(TextureOp::Add, TextureOp::SelectArg2), "add r8.rgb, r0, v0\n",
      "mov r8.a, v0\n", "mov r8.a, v0\n"},
@@ -379,9 +381,12 @@ std::string buildShaderText(const ShaderKey &key) {
         if (s == 0 && legacy) {
             // The stored alpha operation tells whether a texture was bound when the blend
             // mode was set (MODULATE then takes the texel's alpha, else the diffuse alpha).
+            // An execute buffer's MODULATE stores a modulating alpha operation instead: the
+            // texel's alpha times the vertex's, whatever is bound.
             const bool withTexture = stages[0].alphaOp == legacy->stateWithTexture.alphaOp;
             text += legacy->colorText;
-            text += withTexture ? legacy->alphaTextWithTexture : legacy->alphaTextWithoutTexture;
+            if (stages[0].alphaOp == TextureOp::Modulate) text += modulatedAlphaText;
+            else text += withTexture ? legacy->alphaTextWithTexture : legacy->alphaTextWithoutTexture;
             continue;
         }
         const StageText stageText = buildStageText(s, stages[s]);

@@ -1,0 +1,73 @@
+// libFuzzer target: any bytes as an execute buffer with its execute data. The first 48 bytes
+// are the D3DEXECUTEDATA, the rest is the buffer, at the end of the fuzzer's own allocation
+// so that AddressSanitizer sees any read past it. When the data's dwSize (which the reading
+// never looks at) is odd, the ranges are folded to lie near or inside the buffer, so that
+// most inputs reach the instruction walk; otherwise they are taken as they are.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/execute_buffer.h"
+
+namespace {
+
+uint32_t fold(uint32_t value, uint64_t range) {
+    return static_cast<uint32_t>(value % (range + 1));
+}
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
+    ExecuteData data{};
+    if (size >= sizeof data) {
+        std::memcpy(&data, input, sizeof data);
+        input += sizeof data;
+        size -= sizeof data;
+    }
+    if (data.size & 1) {
+        data.vertexOffset = fold(data.vertexOffset, size);
+        data.vertexCount = fold(data.vertexCount, (size - data.vertexOffset) / sizeof(TlVertex) + 1);
+        data.instructionOffset = fold(data.instructionOffset, size);
+        data.instructionLength = fold(data.instructionLength, size - data.instructionOffset + 1);
+    }
+
+    static ExecuteProgram program; // reused, as the device reuses its own
+    const ExecuteResult result = decodeExecuteBuffer(input, size, data, program);
+    check(result == program.result);
+
+    // What the device relies on: every draw's vertex numbers name copied vertices, every
+    // step lies inside the stream, and a refused buffer yields nothing past its fault.
+    check(program.vertices.size() <= executeVertexLimit);
+    for (const ExecuteStep &step : program.steps) {
+        check(step.instructionOffset >= data.instructionOffset);
+        check(uint64_t{step.instructionOffset} + 4 <=
+              uint64_t{data.instructionOffset} + data.instructionLength);
+        if (result != ExecuteResult::Ok) check(step.instructionOffset < program.faultOffset);
+        if (step.kind != ExecuteStepKind::Lines && step.kind != ExecuteStepKind::Triangles)
+            continue;
+        const uint64_t per = step.kind == ExecuteStepKind::Lines ? 2 : 3;
+        check(step.count > 0);
+        check(step.first + per * step.count <= program.indices.size());
+        for (uint64_t i = step.first; i < step.first + per * step.count; ++i) {
+            const uint16_t v = program.indices[i];
+            check(v < program.vertices.size());
+            check(v >= step.lowestVertex && v <= step.highestVertex);
+        }
+        if (step.kind == ExecuteStepKind::Lines) {
+            volatile float sink = 0.0f;
+            for (uint32_t i = 0; i < step.count; ++i) {
+                const auto quad = lineQuadVertices(program.vertices[program.indices[step.first + 2 * i]],
+                                                   program.vertices[program.indices[step.first + 2 * i + 1]]);
+                sink = sink + quad[0].sx;
+            }
+        }
+    }
+    for (const ExecuteStep &step : program.steps)
+        if (step.kind == ExecuteStepKind::RenderState)
+            (void)planExecuteRenderState(step.state, step.value, step.value & 1);
+    return 0;
+}
