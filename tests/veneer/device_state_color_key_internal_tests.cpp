@@ -178,7 +178,7 @@ TEST_F(ColorKeyTest, SetTextureBindsTheSurfacesTextureAndFlushesOnlyOnAChange)
               DD_OK);
     ASSERT_EQ(device->SetTexture(2, plain->surface7Proxy), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u) << "a new texture flushes";
-    EXPECT_EQ(device->textureBound, 1);
+    EXPECT_TRUE(device->textureBound);
     d9::IDirect3DBaseTexture9 *bound = nullptr;
     direct3DDevice9->GetTexture(2, &bound);
     EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(plain->texture));
@@ -206,7 +206,7 @@ TEST_F(ColorKeyTest, TextureHandlesBindTheirSurfaceAndLoadItsKey)
     DWORD stored = 0;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &stored), DD_OK);
     EXPECT_EQ(stored, handle);
-    EXPECT_EQ(device->textureBound, 1);
+    EXPECT_TRUE(device->textureBound);
 }
 
 TEST_F(ColorKeyTest, ModulateTakesItsAlphaFromTheTextureOnlyWhenOneIsBound)

@@ -339,9 +339,9 @@ TEST_F(DeviceStateTest, TheAnisotropicAndAntialiasingChoicesOfTheSettings)
 TEST_F(DeviceStateTest, SetTextureBindsTheWhiteTextureForNone)
 {
     Direct3DDevice7Object *device = newDevice();
-    device->textureBound = 1;
+    device->textureBound = true;
     EXPECT_EQ(device->SetTexture(8, nullptr), E_INVALIDARG);
-    EXPECT_EQ(device->textureBound, 0);
+    EXPECT_FALSE(device->textureBound);
     direct3DDevice9->SetTexture(3, nullptr);
     EXPECT_EQ(device->SetTexture(3, nullptr), DD_OK);
     d9::IDirect3DBaseTexture9 *bound = nullptr;

@@ -10,6 +10,7 @@
 
 #include "common/api_lock.h"
 #include "common/platform.h"
+#include "direct3d/device_core.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/pixel_shader.h"
@@ -37,7 +38,7 @@ inline void resetSharedDeviceState()
     shaderStateDirty = 0;
     colorKeyActive = 0;
     insideScene = 0;
-    liveDeviceCount = 0;
+    liveDevices::reset();
     currentRenderTarget = nullptr;
     drawBatch.vertexCount = drawBatch.indexCount = drawBatch.primitiveCount = 0;
     drawBatch.primitiveType = drawBatch.stride = drawBatch.fvf = 0;

@@ -13,23 +13,9 @@ LONG shaderStateDirty;
 LONG colorKeyActive;
 LONG insideScene;
 LONG renderTargetIsBackBuffer = 1;
-LONG liveDeviceCount;
 
 static_assert(sizeof(D3DMATRIX) == sizeof(float) * matrixFloats, "D3DMATRIX is 16 floats");
 static_assert(sizeof(D3DMATERIAL7) == sizeof(float) * materialFloats, "D3DMATERIAL7 is 17 floats");
-
-void noteDeviceCreated()
-{
-    ++liveDeviceCount;
-}
-
-void noteDeviceReleased()
-{
-    if (liveDeviceCount > 0)
-        --liveDeviceCount;
-    if (liveDeviceCount == 0)
-        shadowInitialised = 0;
-}
 
 void writeShadowDefaultsOnce()
 {

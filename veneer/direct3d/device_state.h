@@ -26,13 +26,6 @@ extern LONG insideScene;
 // Flip makes the new back buffer the Direct3D 9 render target only while this is set.
 extern LONG renderTargetIsBackBuffer;
 
-// Devices of every version alive now. Only the release of the last one lets the next device
-// start from the defaults again: a device released while another still draws must not reset
-// the state under it.
-extern LONG liveDeviceCount;
-void noteDeviceCreated();
-void noteDeviceReleased();
-
 // Writes the defaults into the shadow records unless they already hold them.
 void writeShadowDefaultsOnce();
 

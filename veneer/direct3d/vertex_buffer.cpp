@@ -9,7 +9,6 @@
 #include "common/api_lock.h"
 #include "core/vertex_format.h"
 #include "core/vertex_processing.h"
-#include "direct3d/device7.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
@@ -401,31 +400,4 @@ HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **
     created->proxy->ownsCreationRef = 1;
     *buffer = static_cast<IDirect3DVertexBuffer7 *>(handedOut);
     return DD_OK;
-}
-
-HRESULT drawVertexBuffer7(Direct3DDevice7Object *device, DWORD type, IDirect3DVertexBuffer7 *buffer,
-                          DWORD startVertex, DWORD vertexCount, bool indexed, const WORD *indices,
-                          DWORD indexCount)
-{
-    ApiLockGuard lock;
-    SurfaceObject *target = device->liveRenderTarget();
-    completeDeferredUpload(target);
-    if (!buffer)
-        return E_INVALIDARG;
-    VertexBufferObject *source = vertexBufferFromInterface7(buffer);
-    if (!source)
-        return DDERR_INVALIDPARAMS;
-    if (source->locked)
-        return D3DERR_VERTEXBUFFERLOCKED;
-    if (!vertexRangeInside(startVertex, vertexCount, source->desc.dwNumVertices))
-        return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9)
-        return DD_OK;
-    const BYTE *first = source->vertices + size_t(startVertex) * source->stride;
-    HRESULT result = indexed
-        ? appendToBatch(type, source->desc.dwFVF, first, vertexCount, indices, indexCount)
-        : appendToBatch(type, source->desc.dwFVF, first, vertexCount);
-    if (SUCCEEDED(result))
-        markDrawnInto(target);
-    return result;
 }

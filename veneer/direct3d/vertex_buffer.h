@@ -4,7 +4,6 @@
 // serves IDirect3DVertexBuffer; IDirect3DVertexBuffer7 is a small proxy in front of it.
 #include "common/platform.h"
 
-class Direct3DDevice7Object;
 class VertexBufferObject;
 class ViewportObject;
 
@@ -88,10 +87,3 @@ VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer);
 // IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);
 HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer);
-
-// DrawPrimitiveVB (indices nullptr and indexed false) and DrawIndexedPrimitiveVB of a
-// version-7 device: vertexCount vertices of the buffer from startVertex on, the indices
-// relative to startVertex.
-HRESULT drawVertexBuffer7(Direct3DDevice7Object *device, DWORD type, IDirect3DVertexBuffer7 *buffer,
-                          DWORD startVertex, DWORD vertexCount, bool indexed, const WORD *indices,
-                          DWORD indexCount);

@@ -4,6 +4,7 @@
 
 #include "common/api_lock.h"
 #include "common/live_objects.h"
+#include "direct3d/device_core.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
@@ -45,11 +46,6 @@ D3DCOLOR packedColor(const D3DCOLORVALUE &color)
 {
     return (colorByte(color.a) << 24) | (colorByte(color.r) << 16) | (colorByte(color.g) << 8) |
            colorByte(color.b);
-}
-
-SurfaceObject *liveSurface(SurfaceObject *surface)
-{
-    return surface && surfaceFromInterface(surface) == surface ? surface : nullptr;
 }
 
 } // namespace
