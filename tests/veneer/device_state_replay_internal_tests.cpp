@@ -398,3 +398,74 @@ TEST_F(DeviceStateTest, QueryInterfaceServesOnlyTheVersion7Device)
 }
 
 } // namespace
+
+// Each version translates render states up to its own last one; the later states are kept
+// in the shadow, where every version reads them, and never reach Direct3D 9.
+TEST_F(DeviceStateTest, EachVersionTranslatesRenderStatesUpToItsOwnLastOne)
+{
+    struct Case {
+        const char *name;
+        const DeviceProfile &profile;
+        DWORD state;
+        DWORD value;
+        bool reachesDirect3D9;
+    };
+    const Case cases[] = {
+        {"version 2, RANGEFOGENABLE (its last)", device2Profile, D3DRENDERSTATE_RANGEFOGENABLE, 1, true},
+        {"version 2, TEXTUREFACTOR", device2Profile, D3DRENDERSTATE_TEXTUREFACTOR, 0x12345678, false},
+        {"version 2, LIGHTING", device2Profile, D3DRENDERSTATE_LIGHTING, 1, false},
+        {"version 3, WRAP7 (its last)", device3Profile, D3DRENDERSTATE_WRAP7, 1, true},
+        {"version 3, LIGHTING", device3Profile, D3DRENDERSTATE_LIGHTING, 1, false},
+        {"version 7, LIGHTING", device7Profile, D3DRENDERSTATE_LIGHTING, 1, true},
+        {"version 3, AMBIENT", device3Profile, D3DRENDERSTATE_AMBIENT, 0x404040, false},
+        {"version 7, AMBIENT", device7Profile, D3DRENDERSTATE_AMBIENT, 0x404040, true},
+    };
+    Direct3DDevice7Object *replayer = newDevice();
+    ASSERT_NE(replayer, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Start each case from the defaults, in the shadow and in Direct3D 9.
+        writeShadowDefaults(renderStateShadow, textureStageShadow,
+                            reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(transformShadow),
+                            reinterpret_cast<float(&)[materialFloats]>(materialShadow));
+        replayer->replayShadowState();
+        const DWORD before = direct3D9State(static_cast<d9::D3DRENDERSTATETYPE>(c.state));
+        ASSERT_NE(before, c.value);
+
+        ApiLockGuard lock;
+        int front = 0;
+        DeviceCore core(c.profile, &front);
+        EXPECT_EQ(core.applyRenderState(c.state, c.value), DD_OK);
+        DWORD stored = 0;
+        EXPECT_EQ(DeviceCore::readRenderState(c.state, &stored), DD_OK);
+        EXPECT_EQ(stored, c.value);
+        EXPECT_EQ(direct3D9State(static_cast<d9::D3DRENDERSTATETYPE>(c.state)),
+                  c.reachesDirect3D9 ? c.value : before);
+    }
+}
+
+TEST_F(DeviceStateTest, TheRegistryFindsEveryLiveDeviceByItsInterfaceAndVersion)
+{
+    ApiLockGuard lock;
+    int fronts[3] = {};
+    EXPECT_EQ(liveDevices::count(), 0u);
+    {
+        DeviceCore version2(device2Profile, &fronts[0]);
+        DeviceCore version3(device3Profile, &fronts[1]);
+        {
+            DeviceCore version7(device7Profile, &fronts[2]);
+            EXPECT_EQ(liveDevices::count(), 3u);
+            EXPECT_EQ(liveDevices::find(&fronts[2], DeviceVersion::seven), &version7);
+        }
+        EXPECT_EQ(liveDevices::find(&fronts[0], DeviceVersion::two), &version2);
+        EXPECT_EQ(liveDevices::find(&fronts[1], DeviceVersion::three), &version3);
+        // A pointer is only ever recognised as the version it was handed out as.
+        EXPECT_EQ(liveDevices::find(&fronts[1], DeviceVersion::two), nullptr);
+        EXPECT_EQ(liveDevices::find(&fronts[2], DeviceVersion::seven), nullptr) << "released";
+        EXPECT_EQ(liveDevices::find(nullptr, DeviceVersion::three), nullptr);
+        EXPECT_EQ(liveDevices::count(), 2u);
+        shadowInitialised = 1;
+    }
+    EXPECT_EQ(liveDevices::count(), 0u);
+    EXPECT_EQ(shadowInitialised, 0) << "the last device of any version lets the defaults return";
+}
