@@ -41,6 +41,10 @@ uint32_t floatBits(float value)
 
 } // namespace
 
+const ServedInterface<Direct3DDevice7Object> Direct3DDevice7Object::servedInterfaces[1] = {
+    served<Direct3DDevice7Object, IDirect3DDevice7>(IID_IDirect3DDevice7),
+};
+
 Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectDrawSurface7 *surface)
 {
     auto *device = new (std::nothrow) Direct3DDevice7Object(owner);
@@ -92,36 +96,6 @@ void Direct3DDevice7Object::replayShadowState()
     stateReplayActive = savedReplayActive;
     shaderStateDirty = 1;
     flushBatch();
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::QueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice7) {
-        *ppv = static_cast<IDirect3DDevice7 *>(this);
-        AddRef();
-        return DD_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE Direct3DDevice7Object::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE Direct3DDevice7Object::Release()
-{
-    ApiLockGuard lock;
-    if (refCount == 0)
-        return 0;
-    if (--refCount != 0)
-        return refCount;
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurface7 *surface, DWORD flags)

@@ -99,6 +99,13 @@ ViewportObject *ViewportObject::create()
     return viewport;
 }
 
+// The three versions share one method table.
+const ServedInterface<ViewportObject> ViewportObject::servedInterfaces[3] = {
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport),
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport2),
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport3),
+};
+
 ViewportObject *ViewportObject::fromInterface(const void *viewport)
 {
     if (!viewport)
@@ -115,36 +122,9 @@ ViewportObject::~ViewportObject()
             light->attachedViewport = nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE ViewportObject::QueryInterface(REFIID riid, void **ppv)
+void ViewportObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DViewport || riid == IID_IDirect3DViewport2 ||
-        riid == IID_IDirect3DViewport3) {
-        *ppv = static_cast<IDirect3DViewport3 *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ViewportObject::AddRef()
-{
-    ApiLockGuard lock;
-    if (refCount < ULONG_MAX)
-        ++refCount;
-    return refCount;
-}
-
-ULONG STDMETHODCALLTYPE ViewportObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 1)
-        return --refCount;
     liveViewports.remove(this);
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE ViewportObject::Initialize(IDirect3D *d3d)
