@@ -338,19 +338,19 @@ TEST_F(DrawBatchTest, VertexDeclarationsAreCachedByFormat)
         ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fvf, const_cast<float *>(&vertices[0][0]), 3, 0),
                   DD_OK);
         ApiLockGuard lock;
-        shaderStateDirty = 1;
+        drawingState.shaderStateDirty = true;
         flushBatch();
     };
-    const unsigned first = vertexDeclCacheNext;
+    const unsigned first = deviceCaches.vertexDeclCacheNext;
     drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(currentVertexDeclIndex, first);
-    EXPECT_EQ(vertexDeclCache[first].fvf, fvfRhwDiffuse);
-    EXPECT_NE(vertexDeclCache[first].declaration, nullptr);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
+    EXPECT_EQ(deviceCaches.vertexDeclCache[first].fvf, fvfRhwDiffuse);
+    EXPECT_NE(deviceCaches.vertexDeclCache[first].declaration, nullptr);
     drawAndSelect(D3DFVF_XYZ | D3DFVF_NORMAL);
-    EXPECT_EQ(currentVertexDeclIndex, first + 1);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first + 1);
     drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(currentVertexDeclIndex, first);
-    EXPECT_EQ(vertexDeclCacheNext, first + 2);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
+    EXPECT_EQ(deviceCaches.vertexDeclCacheNext, first + 2);
 }
 
 TEST_F(DrawBatchTest, WithoutADeviceDrawsAppendNothing)

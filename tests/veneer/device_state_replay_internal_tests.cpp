@@ -92,7 +92,7 @@ TEST_F(DeviceStateTest, TheFirstDeviceStartsFromTheDefaults)
 {
     Direct3DDevice7Object *device = newDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(shadowInitialised, 1);
+    EXPECT_TRUE(deviceShadow.shadowInitialised);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_LIGHTING), 0u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_ZENABLE), 1u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_TEXTUREFACTOR), 0xFFFFFFFFu);
@@ -122,9 +122,9 @@ TEST_F(DeviceStateTest, TheFirstDeviceStartsFromTheDefaults)
     EXPECT_EQ(material.Ambient.a, 1.0f);
     // The replayed material does not switch lighting on.
     EXPECT_EQ(direct3D9State(d9::D3DRS_LIGHTING), 0u);
-    EXPECT_EQ(stateReplayActive, 0);
-    EXPECT_EQ(shaderStateDirty, 0) << "the replay ends with a flush that selects the shader";
-    EXPECT_NE(pixelShaderCache[firstGeneratedPixelShader].shader, nullptr);
+    EXPECT_FALSE(drawingState.stateReplayActive);
+    EXPECT_FALSE(drawingState.shaderStateDirty) << "the replay ends with a flush that selects the shader";
+    EXPECT_NE(deviceCaches.pixelShaderCache[firstGeneratedPixelShader].shader, nullptr);
 }
 
 TEST_F(DeviceStateTest, AnotherDeviceReplaysTheShadowIntoANewDirect3D9Device)
@@ -163,14 +163,14 @@ TEST_F(DeviceStateTest, OnlyTheLastReleaseLetsTheNextDeviceStartFromTheDefaults)
     ASSERT_EQ(first->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x111111), DD_OK);
     ASSERT_EQ(first->SetRenderState(D3DRENDERSTATE_FOGDENSITY, floatBits(0.25f)), DD_OK);
     release(first);
-    EXPECT_EQ(shadowInitialised, 1) << "a device still lives";
+    EXPECT_TRUE(deviceShadow.shadowInitialised) << "a device still lives";
     Direct3DDevice7Object *third = newDevice();
     EXPECT_EQ(shadowed(third, D3DRENDERSTATE_FOGCOLOR), 0x111111u);
     EXPECT_EQ(direct3D9State(d9::D3DRS_FOGCOLOR), 0x111111u);
 
     release(second);
     release(third);
-    EXPECT_EQ(shadowInitialised, 0);
+    EXPECT_FALSE(deviceShadow.shadowInitialised);
     Direct3DDevice7Object *fourth = newDevice();
     EXPECT_EQ(shadowed(fourth, D3DRENDERSTATE_FOGCOLOR), 0u) << "a default again";
     EXPECT_EQ(shadowed(fourth, D3DRENDERSTATE_FOGDENSITY), floatBits(0.25f)) << "not a default";
@@ -184,13 +184,13 @@ TEST_F(DeviceStateTest, TheLegacyBlendAndTheReplayFlagSurviveAReplay)
     newDevice();
     EXPECT_EQ(shadowed(first, D3DRENDERSTATE_TEXTUREMAPBLEND), DWORD(D3DTBLEND_MODULATEALPHA));
     EXPECT_TRUE(currentShaderKey() == before);
-    EXPECT_EQ(stateReplayActive, 0);
+    EXPECT_FALSE(drawingState.stateReplayActive);
 
     // A replay started while one is already under way leaves the flag as it found it.
-    stateReplayActive = 1;
+    drawingState.stateReplayActive = true;
     first->replayShadowState();
-    EXPECT_EQ(stateReplayActive, 1);
-    stateReplayActive = 0;
+    EXPECT_TRUE(drawingState.stateReplayActive);
+    drawingState.stateReplayActive = false;
 }
 
 TEST_F(DeviceStateTest, TextureHandlesMustBeOurSurfaces)
@@ -206,9 +206,9 @@ TEST_F(DeviceStateTest, TextureHandlesMustBeOurSurfaces)
     // Handle 0 binds the white texture.
     direct3DDevice9->SetTexture(0, nullptr);
     // The shadow already holds 0: only a replay applies it again.
-    stateReplayActive = 1;
+    drawingState.stateReplayActive = true;
     EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), DD_OK);
-    stateReplayActive = 0;
+    drawingState.stateReplayActive = false;
     d9::IDirect3DBaseTexture9 *bound = nullptr;
     direct3DDevice9->GetTexture(0, &bound);
     EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
@@ -268,7 +268,7 @@ TEST_F(DeviceStateTest, AnUnchangedValueIsSkippedAndAChangedOneFlushesFirst)
     putATriangleInTheBatch();
     ASSERT_EQ(device->SetTextureStageState(3, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u);
-    EXPECT_EQ(shaderStateDirty, 1);
+    EXPECT_TRUE(drawingState.shaderStateDirty);
 }
 
 TEST_F(DeviceStateTest, TextureStageStatesReachSamplersAndStageStates)
@@ -382,7 +382,7 @@ TEST_F(DeviceStateTest, TransformsAndTheMaterial)
     ASSERT_EQ(device->SetMaterial(&material), DD_OK);
     EXPECT_EQ(direct3D9State(d9::D3DRS_LIGHTING), 1u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_LIGHTING), 0u);
-    EXPECT_EQ(materialShadow.diffuse.r, 0.5f);
+    EXPECT_EQ(deviceShadow.materialShadow.diffuse.r, 0.5f);
 }
 
 TEST_F(DeviceStateTest, QueryInterfaceServesOnlyTheVersion7Device)
@@ -425,9 +425,9 @@ TEST_F(DeviceStateTest, EachVersionTranslatesRenderStatesUpToItsOwnLastOne)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Start each case from the defaults, in the shadow and in Direct3D 9.
-        writeShadowDefaults(renderStateShadow, textureStageShadow,
-                            reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(transformShadow),
-                            reinterpret_cast<float(&)[materialFloats]>(materialShadow));
+        writeShadowDefaults(deviceShadow.renderStateShadow, deviceShadow.textureStageShadow,
+                            reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(deviceShadow.transformShadow),
+                            reinterpret_cast<float(&)[materialFloats]>(deviceShadow.materialShadow));
         replayer->replayShadowState();
         const DWORD before = direct3D9State(static_cast<d9::D3DRENDERSTATETYPE>(c.state));
         ASSERT_NE(before, c.value);
@@ -464,8 +464,8 @@ TEST_F(DeviceStateTest, TheRegistryFindsEveryLiveDeviceByItsInterfaceAndVersion)
         EXPECT_EQ(liveDevices::find(&fronts[2], DeviceVersion::seven), nullptr) << "released";
         EXPECT_EQ(liveDevices::find(nullptr, DeviceVersion::three), nullptr);
         EXPECT_EQ(liveDevices::count(), 2u);
-        shadowInitialised = 1;
+        deviceShadow.shadowInitialised = true;
     }
     EXPECT_EQ(liveDevices::count(), 0u);
-    EXPECT_EQ(shadowInitialised, 0) << "the last device of any version lets the defaults return";
+    EXPECT_FALSE(deviceShadow.shadowInitialised) << "the last device of any version lets the defaults return";
 }

@@ -29,35 +29,15 @@ inline void initialiseApiLockOnce()
 
 inline void resetSharedDeviceState()
 {
-    memset(renderStateShadow, 0, sizeof renderStateShadow);
-    memset(textureStageShadow, 0, sizeof textureStageShadow);
-    memset(transformShadow, 0, sizeof transformShadow);
-    memset(&materialShadow, 0, sizeof materialShadow);
-    shadowInitialised = 0;
-    stateReplayActive = 0;
-    shaderStateDirty = 0;
-    colorKeyActive = 0;
-    insideScene = 0;
+    deviceShadow.reset();
+    drawingState.reset();
     liveDevices::reset();
-    currentRenderTarget = nullptr;
-    drawBatch.vertexCount = drawBatch.indexCount = drawBatch.primitiveCount = 0;
-    drawBatch.primitiveType = drawBatch.stride = drawBatch.fvf = 0;
+    drawBatch.reset();
 }
 
 inline void emptyCaches()
 {
-    for (auto &entry : pixelShaderCache) {
-        if (entry.shader)
-            entry.shader->Release();
-        entry = {};
-    }
-    for (auto &entry : vertexDeclCache) {
-        if (entry.declaration)
-            entry.declaration->Release();
-        entry = {};
-    }
-    pixelShaderCacheNext = currentPixelShaderIndex = 0;
-    vertexDeclCacheNext = currentVertexDeclIndex = 0;
+    deviceCaches.reset();
 }
 
 // A0R8G8B8 as 0xAARRGGBB with the alpha dropped.
@@ -139,8 +119,8 @@ protected:
         whiteTexture->UnlockRect(0);
         for (DWORD stage = 0; stage < 8; ++stage)
             direct3DDevice9->SetTexture(stage, whiteTexture);
-        pixelShaderCacheNext = firstGeneratedPixelShader;
-        vertexDeclCacheNext = firstGeneratedVertexDecl;
+        deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
+        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
     }
 
     void releaseDevice()

@@ -58,8 +58,8 @@ Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectD
 
 void Direct3DDevice7Object::attachRenderTargetAndDepth(IDirectDrawSurface7 *surface)
 {
-    if (!surface && currentRenderTarget)
-        surface = currentRenderTarget->surface7Proxy;
+    if (!surface && drawingState.currentRenderTarget)
+        surface = drawingState.currentRenderTarget->surface7Proxy;
     // Without a surface or a Direct3D 9 device this fails, and the device simply has no
     // render target yet.
     SetRenderTarget(surface, 0);
@@ -71,20 +71,20 @@ void Direct3DDevice7Object::replayShadowState()
     ApiLockGuard lock;
     // Setting the operation states of the stages clears the legacy blend mode, and the
     // caller may itself be replaying: both are put back afterwards.
-    const uint32_t savedTextureMapBlend = renderStateShadow[RenderState7::TextureMapBlend];
-    const LONG savedReplayActive = stateReplayActive;
-    stateReplayActive = 1;
+    const uint32_t savedTextureMapBlend = deviceShadow.renderStateShadow[RenderState7::TextureMapBlend];
+    const bool savedReplayActive = drawingState.stateReplayActive;
+    drawingState.stateReplayActive = true;
 
     for (DWORD stage = 0; stage < stageCount; ++stage)
         for (uint32_t state : replayStageStates)
-            applyTextureStageState(stage, state, textureStageShadow[stage][state]);
+            applyTextureStageState(stage, state, deviceShadow.textureStageShadow[stage][state]);
     for (uint32_t state : replayRenderStates)
-        applyRenderState(state, renderStateShadow[state]);
+        applyRenderState(state, deviceShadow.renderStateShadow[state]);
     for (uint32_t type : replayTransforms) {
-        D3DMATRIX matrix = transformShadow[type];
+        D3DMATRIX matrix = deviceShadow.transformShadow[type];
         SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &matrix);
     }
-    D3DMATERIAL7 shadowedMaterial = materialShadow;
+    D3DMATERIAL7 shadowedMaterial = deviceShadow.materialShadow;
     SetMaterial(&shadowedMaterial);
     if (direct3DDevice9) {
         direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
@@ -92,9 +92,9 @@ void Direct3DDevice7Object::replayShadowState()
         direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
     }
 
-    renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
-    stateReplayActive = savedReplayActive;
-    shaderStateDirty = 1;
+    deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
+    drawingState.stateReplayActive = savedReplayActive;
+    drawingState.shaderStateDirty = true;
     flushBatch();
 }
 
@@ -109,7 +109,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurf
     HRESULT result = setRenderTarget(target);
     if (FAILED(result))
         return result;
-    renderTargetIsBackBuffer = (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER) ? 1 : 0;
+    drawingState.renderTargetIsBackBuffer = (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER) != 0;
     return DD_OK;
 }
 
@@ -124,7 +124,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATET
     flushBatch();
     direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
                                   reinterpret_cast<const d9::D3DMATRIX *>(matrix));
-    memmove(&transformShadow[type], matrix, sizeof(D3DMATRIX));
+    memmove(&deviceShadow.transformShadow[type], matrix, sizeof(D3DMATRIX));
     return DD_OK;
 }
 
@@ -134,7 +134,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATET
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
-    *matrix = transformShadow[type];
+    *matrix = deviceShadow.transformShadow[type];
     return DD_OK;
 }
 
@@ -147,10 +147,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
     if (!direct3DDevice9)
         return DD_OK;
     flushBatch();
-    materialShadow = *data;
+    deviceShadow.materialShadow = *data;
     direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
     // A game that sets a material means to light; the shadowed LIGHTING keeps its value.
-    if (!stateReplayActive)
+    if (!drawingState.stateReplayActive)
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
     return DD_OK;
 }

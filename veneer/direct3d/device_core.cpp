@@ -71,14 +71,14 @@ DeviceCore::~DeviceCore()
         --registeredCount;
     // A device released while another still draws must not reset the state under it.
     if (registeredCount == 0)
-        shadowInitialised = 0;
+        deviceShadow.shadowInitialised = false;
 }
 
 HRESULT DeviceCore::setRenderTarget(SurfaceObject *target)
 {
     flushBatch();
     renderTarget = target;
-    currentRenderTarget = target;
+    drawingState.currentRenderTarget = target;
     const DWORD caps = target->surfaceDesc.ddsCaps.dwCaps;
     if (!(caps & DDSCAPS_3DDEVICE))
         return DDERR_INVALIDSURFACETYPE;

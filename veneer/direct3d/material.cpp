@@ -78,7 +78,7 @@ HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
     record.Emissive = direct3D9Color(material.dcvEmissive);
     record.Power = material.dvPower;
     direct3DDevice9->SetMaterial(&record);
-    if (!stateReplayActive)
+    if (!drawingState.stateReplayActive)
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
     return DD_OK;
 }

@@ -13,7 +13,7 @@ namespace {
 
 void writeStageZeroOperations(const StageState &state)
 {
-    uint32_t *row = textureStageShadow[0];
+    uint32_t *row = deviceShadow.textureStageShadow[0];
     row[StageState7::ColorOp] = state.colorOp;
     row[StageState7::ColorArg1] = state.colorArg1;
     row[StageState7::ColorArg2] = state.colorArg2;
@@ -31,11 +31,11 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     // Numbers past the last version-7 state have no translation and no room in the shadow.
     if (state == 0 || state >= renderStateShadowSize)
         return DD_OK;
-    if (renderStateShadow[state] == value && !stateReplayActive)
+    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive)
         return DD_OK;
     // The states a later interface version added mean nothing to this version's games.
     if (state > profile.lastTranslatedRenderState) {
-        renderStateShadow[state] = value;
+        deviceShadow.renderStateShadow[state] = value;
         return DD_OK;
     }
 
@@ -57,7 +57,7 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
         direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
                                          plan.samplers[i].value);
     for (unsigned i = 0; i < plan.stageShadowCount; ++i)
-        textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
+        deviceShadow.textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
 
     switch (plan.kind) {
     case RenderStateKind::TextureHandle:
@@ -75,14 +75,14 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
         break;
     }
     case RenderStateKind::ColorKeyEnable:
-        colorKeyActive = value != 0 ? 1 : 0;
+        drawingState.colorKeyActive = value != 0;
         break;
     default:
         break;
     }
     if (plan.shaderStateDirty)
-        shaderStateDirty = 1;
-    renderStateShadow[state] = value;
+        drawingState.shaderStateDirty = true;
+    deviceShadow.renderStateShadow[state] = value;
     return DD_OK;
 }
 
@@ -97,18 +97,18 @@ void DeviceCore::reapplyModulateForNewTexture()
 {
     // MODULATE takes its alpha from the texture only when there is one to take it from:
     // apply it again for the new binding.
-    if (renderStateShadow[RenderState7::TextureMapBlend] != TextureBlend::Modulate)
+    if (deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] != TextureBlend::Modulate)
         return;
-    const LONG savedReplayActive = stateReplayActive;
-    stateReplayActive = 1;
+    const bool savedReplayActive = drawingState.stateReplayActive;
+    drawingState.stateReplayActive = true;
     applyRenderState(RenderState7::TextureMapBlend, TextureBlend::Modulate);
-    stateReplayActive = savedReplayActive;
+    drawingState.stateReplayActive = savedReplayActive;
 }
 
 HRESULT DeviceCore::readRenderState(DWORD state, DWORD *value)
 {
     if (!value || state == 0 || state >= renderStateShadowSize)
         return E_INVALIDARG;
-    *value = renderStateShadow[state];
+    *value = deviceShadow.renderStateShadow[state];
     return DD_OK;
 }

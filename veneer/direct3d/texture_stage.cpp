@@ -69,7 +69,7 @@ void DeviceCore::bindStageTexture(DWORD stage, SurfaceObject *surface)
         textureBound = false;
     }
     if (profile.modulateFollowsTextureAlpha &&
-        renderStateShadow[RenderState7::TextureMapBlend] == TextureBlend::Modulate)
+        deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] == TextureBlend::Modulate)
         textureHasAlpha = surface && surface->surfaceDesc.ddpfPixelFormat.dwRGBAlphaBitMask != 0;
     // The key test reads stage 0's texel, so only stage 0's texture decides the bounds.
     if (stage == 0)
@@ -84,7 +84,7 @@ HRESULT DeviceCore::applyTextureStageState(DWORD stage, DWORD state, DWORD value
         return DD_OK;
     if (state == 0 || state >= stageStateShadowSize)
         return E_INVALIDARG;
-    if (textureStageShadow[stage][state] == value && !stateReplayActive)
+    if (deviceShadow.textureStageShadow[stage][state] == value && !drawingState.stateReplayActive)
         return DD_OK;
 
     flushBatch();
@@ -97,9 +97,9 @@ HRESULT DeviceCore::applyTextureStageState(DWORD stage, DWORD state, DWORD value
                                          plan.samplers[i].value);
     // The legacy blend mode no longer describes stage 0.
     if (plan.clearsTextureMapBlend)
-        renderStateShadow[RenderState7::TextureMapBlend] = 0;
-    textureStageShadow[stage][state] = value;
-    shaderStateDirty = 1;
+        deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = 0;
+    deviceShadow.textureStageShadow[stage][state] = value;
+    drawingState.shaderStateDirty = true;
     return DD_OK;
 }
 
@@ -107,6 +107,6 @@ HRESULT DeviceCore::readTextureStageState(DWORD stage, DWORD state, DWORD *value
 {
     if (stage >= stageCount || !value || state >= stageStateShadowSize)
         return E_INVALIDARG;
-    *value = textureStageShadow[stage][state];
+    *value = deviceShadow.textureStageShadow[stage][state];
     return DD_OK;
 }

@@ -8,6 +8,7 @@
 
 #include "common/api_lock.h"
 #include "core/surface_layout.h"
+#include "direct3d/device_state.h"
 #include "directdraw/clipper.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
@@ -439,8 +440,8 @@ void SurfaceObject::destroy()
     }
 
     enterApiLock("");
-    if (currentRenderTarget == this)
-        currentRenderTarget = nullptr;
+    if (drawingState.currentRenderTarget == this)
+        drawingState.currentRenderTarget = nullptr;
     // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
     // not be freed.
     if (dcState.dc)

@@ -97,7 +97,7 @@ HRESULT presentBackBuffer(SurfaceObject &back)
         level->Release();
         drawPresentation(back.texture);
     }
-    if (insideScene)
+    if (drawingState.insideScene)
         device->EndScene();
     return device->Present(nullptr, nullptr, nullptr, nullptr);
 }
@@ -106,7 +106,7 @@ HRESULT presentBackBuffer(SurfaceObject &back)
 // back buffer. Setting a render target resets the viewport: the game's is put back.
 void retargetBackBuffer(SurfaceObject &back)
 {
-    if (!renderTargetIsBackBuffer || !back.renderTarget)
+    if (!drawingState.renderTargetIsBackBuffer || !back.renderTarget)
         return;
     d9::D3DVIEWPORT9 viewport = {};
     const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
@@ -164,7 +164,7 @@ HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
         return DDERR_SURFACELOST;
     }
     // Other failures of Present count as presented.
-    if (insideScene)
+    if (drawingState.insideScene)
         direct3DDevice9->BeginScene();
 
     // The chain may have changed while the lock was left.
