@@ -111,7 +111,7 @@ bool resetLostDevice(DirectDrawObject *owner)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
+HRESULT DirectDrawObject::restoreAllSurfaces()
 {
     enterApiLock("");
     if (offGameWindowThread()) {
@@ -136,7 +136,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::TestCooperativeLevel()
+HRESULT DirectDrawObject::testCooperativeLevel()
 {
     ApiLockGuard lock;
     if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindow)) {

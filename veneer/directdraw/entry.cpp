@@ -30,11 +30,11 @@ HRESULT createDirectDrawFor(REFIID iid, void **out)
     }
     enterApiLock("");
     if (iid == IID_IDirectDraw2)
-        object->directDraw2Proxy->count.ownsCreationRef = 1;
+        object->directDraw2Proxy->count.ownsCreationRef = true;
     else if (iid == IID_IDirectDraw4)
-        object->directDraw4Proxy->count.ownsCreationRef = 1;
+        object->directDraw4Proxy->count.ownsCreationRef = true;
     else
-        object->directDraw7Proxy->count.ownsCreationRef = 1;
+        object->directDraw7Proxy->count.ownsCreationRef = true;
     leaveApiLock();
     return DD_OK;
 }

@@ -392,6 +392,14 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
     return S_OK;
 }
 
+// The lock is only passed through, as every method of the library takes it first.
+HRESULT SurfaceObject::queryThroughProxy(REFIID riid, void **ppv)
+{
+    enterApiLock("");
+    leaveApiLock();
+    return QueryInterface(riid, ppv);
+}
+
 ULONG STDMETHODCALLTYPE SurfaceObject::AddRef()
 {
     ApiLockGuard lock;
@@ -436,7 +444,7 @@ void SurfaceObject::destroy()
     }
     for (PrivateDataRecord *record : privateData) {
         if (record)
-            static_cast<IDirectDrawSurface4 *>(this)->FreePrivateData(record->tag);
+            freePrivateData(record->tag);
     }
 
     enterApiLock("");
@@ -501,7 +509,7 @@ ULONG SurfaceObject::proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form)
         return 0;
     }
     if (left == 0 && proxy.holdsOwnerRef) {
-        proxy.holdsOwnerRef = 0;
+        proxy.holdsOwnerRef = false;
         // The owner is alive: this proxy holds a reference on it. Without that reference the
         // owner may be gone, so it is not looked at otherwise.
         IUnknown *ownerProxy = nullptr;

@@ -115,7 +115,7 @@ void retargetBackBuffer(SurfaceObject &back)
         direct3DDevice9->SetViewport(&viewport);
 }
 
-HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
+HRESULT flipFront(SurfaceObject &front, PostponedUpload postponed)
 {
     ApiLockGuard lock;
     const DWORD caps = front.surfaceDesc.ddsCaps.dwCaps;
@@ -179,27 +179,10 @@ HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE, DWORD)
+// Through IDirectDrawSurface7 a postponed upload carries only the pages written since;
+// the earlier versions upload the whole back buffer.
+HRESULT SurfaceObject::flip(SurfaceForm form, const void *, DWORD)
 {
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE2, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE3, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE4, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE7, DWORD)
-{
-    return flip(*this, PostponedUpload::writtenPages);
+    return flipFront(*this, form == SurfaceForm::surface7 ? PostponedUpload::writtenPages
+                                                       : PostponedUpload::wholeSurface);
 }
