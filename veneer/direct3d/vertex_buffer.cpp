@@ -302,67 +302,31 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Optimize(IDirect3DDevice3 *device,
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::QueryInterface(REFIID riid, void **ppv)
-{
-    return buffer->QueryInterface(riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE VertexBuffer7Proxy::AddRef()
+ULONG VertexBufferObject::proxyAddRef(VertexBufferProxyCount &front)
 {
     ApiLockGuard lock;
-    ++buffer->proxyRefSum;
-    return ++refCount;
+    ++proxyRefSum;
+    return ++front.refCount;
 }
 
-ULONG STDMETHODCALLTYPE VertexBuffer7Proxy::Release()
+ULONG VertexBufferObject::proxyRelease(VertexBufferProxyCount &front, DWORD)
 {
     ApiLockGuard lock;
-    if (refCount > 0)
-        --refCount;
-    if (buffer->proxyRefSum > 0)
-        --buffer->proxyRefSum;
-    const ULONG remaining = refCount;
+    if (front.refCount > 0)
+        --front.refCount;
+    if (proxyRefSum > 0)
+        --proxyRefSum;
+    const ULONG remaining = front.refCount;
     if (remaining != 0)
         return remaining;
-    VertexBufferObject *owner = buffer;
-    if (owner->destroyIfUnreferenced())
+    if (destroyIfUnreferenced())
         return 0;
-    if (ownsCreationRef) {
-        ownsCreationRef = 0;
+    if (front.ownsCreationRef) {
+        front.ownsCreationRef = false;
         lock.unlock();
-        owner->Release();
+        Release();
     }
     return 0;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Lock(DWORD flags, void **data, DWORD *size)
-{
-    return buffer->Lock(flags, data, size);
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Unlock()
-{
-    return buffer->Unlock();
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc)
-{
-    return buffer->GetVertexBufferDesc(desc);
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Optimize(IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
 }
 
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer)
@@ -397,7 +361,7 @@ HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **
     void *handedOut = nullptr;
     created->QueryInterface(IID_IDirect3DVertexBuffer7, &handedOut);
     lock.lock();
-    created->proxy->ownsCreationRef = 1;
+    created->proxy->count.ownsCreationRef = true;
     *buffer = static_cast<IDirect3DVertexBuffer7 *>(handedOut);
     return DD_OK;
 }
