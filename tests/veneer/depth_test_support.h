@@ -86,7 +86,7 @@ protected:
         ASSERT_NE(depthReadbackCopy, nullptr);
         fillPresentationCacheEntries();
         ASSERT_NE(deviceCaches.pixelShaderCache[0].shader, nullptr);
-        drawBatch.vertexCount = drawBatch.primitiveCount = drawBatch.indexCount = 0;
+        drawBatch.reset();
         drawBatch.fvf = 0;
         drawingState.insideScene = false;
         drawingState.shaderStateDirty = false;

@@ -35,18 +35,8 @@ const DDPIXELFORMAT format4444 = pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x
 const DDPIXELFORMAT format8888 = pixelFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 const DDPIXELFORMAT formatPalette8 = pixelFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
 
-class ColorKeyTest : public testdevice::Direct3D9TestDevice {
+class ColorKeyTest : public testdevice::Device7TestDevice {
 protected:
-    void SetUp() override
-    {
-        Direct3D9TestDevice::SetUp();
-        if (HasFatalFailure())
-            return;
-        ApiLockGuard lock;
-        device = Direct3DDevice7Object::create(nullptr, nullptr);
-        ASSERT_NE(device, nullptr);
-    }
-
     void TearDown() override
     {
         if (device)
@@ -55,7 +45,7 @@ protected:
         for (SurfaceObject *surface : surfaces)
             static_cast<IDirectDrawSurface *>(surface)->Release();
         surfaces.clear();
-        Direct3D9TestDevice::TearDown();
+        Device7TestDevice::TearDown();
     }
 
     SurfaceObject *texture(const DDPIXELFORMAT &format, bool keyed, DWORD low = 0, DWORD high = 0)
@@ -104,7 +94,6 @@ protected:
 
     void expectNoKey(const char *what) { expectBounds(what, 255, 255, 255, 0, 0, 0); }
 
-    Direct3DDevice7Object *device = nullptr;
     std::vector<SurfaceObject *> surfaces;
 };
 

@@ -21,26 +21,14 @@ struct ColorVertex {
 };
 constexpr DWORD colorVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
 
-class PixelShaderTest : public testdevice::Direct3D9TestDevice {
+class PixelShaderTest : public testdevice::Device7TestDevice {
 protected:
     void SetUp() override
     {
-        Direct3D9TestDevice::SetUp();
+        Device7TestDevice::SetUp();
         if (HasFatalFailure())
             return;
-        ApiLockGuard lock;
-        device = Direct3DDevice7Object::create(nullptr, nullptr);
-        ASSERT_NE(device, nullptr);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
-    }
-
-    void TearDown() override
-    {
-        if (device)
-            device->Release();
-        device = nullptr;
-        Direct3D9TestDevice::TearDown();
+        drawWithoutCullingOrDepth();
     }
 
     // A full-screen quad of one diffuse and one specular colour, drawn at once.
@@ -52,10 +40,7 @@ protected:
                                {0, h, 0.5f, 1, diffuse, specular}, {0, h, 0.5f, 1, diffuse, specular},
                                {w, 0, 0.5f, 1, diffuse, specular}, {w, h, 0.5f, 1, diffuse, specular}};
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, colorVertexFvf, quad, 6, 0), DD_OK);
-        {
-            ApiLockGuard lock;
-            flushBatch();
-        }
+        flush();
         return pixelAt(width / 2, height / 2);
     }
 
@@ -65,8 +50,6 @@ protected:
         drawingState.shaderStateDirty = true;
         flushBatch();
     }
-
-    Direct3DDevice7Object *device = nullptr;
 };
 
 // Writes the stage states into the shadow, as the setters would have stored them.

@@ -10,6 +10,7 @@
 
 #include "common/api_lock.h"
 #include "common/platform.h"
+#include "direct3d/device7.h"
 #include "direct3d/device_core.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
@@ -188,6 +189,44 @@ protected:
     }
 
     HWND window = nullptr;
+};
+
+// The Direct3D 9 test device with a version-7 device on it, made as CreateDevice makes one
+// without a render target (which replays the shadow state into Direct3D 9).
+class Device7TestDevice : public Direct3D9TestDevice {
+protected:
+    void SetUp() override
+    {
+        Direct3D9TestDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        ApiLockGuard lock;
+        device = Direct3DDevice7Object::create(nullptr, nullptr);
+        ASSERT_NE(device, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        device = nullptr;
+        Direct3D9TestDevice::TearDown();
+    }
+
+    // Pre-transformed test geometry is drawn whatever its winding and depth.
+    void drawWithoutCullingOrDepth()
+    {
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    }
+
+    void flush()
+    {
+        ApiLockGuard lock;
+        flushBatch();
+    }
+
+    Direct3DDevice7Object *device = nullptr;
 };
 
 } // namespace testdevice
