@@ -265,3 +265,41 @@ TEST_F(ColorKeyTest, KeyedTexelsAreDiscardedAndTheirNeighboursDrawn)
 }
 
 } // namespace
+
+// Version 3's MODULATE takes the texture's alpha only from a texture that has an alpha
+// channel; version 7's whenever a texture is bound.
+TEST_F(ColorKeyTest, ModulateOfVersion3FollowsTheTexturesAlphaChannel)
+{
+    SurfaceObject *opaque = texture(format565, false);
+    SurfaceObject *withAlpha = texture(format8888, false);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_NE(withAlpha, nullptr);
+    struct Case {
+        const char *name;
+        const DeviceProfile &profile;
+        SurfaceObject *texture;
+        DWORD alphaOp;
+    };
+    const Case cases[] = {
+        {"version 3, 565", device3Profile, opaque, D3DTOP_SELECTARG2},
+        {"version 3, 8888", device3Profile, withAlpha, D3DTOP_SELECTARG1},
+        {"version 3, none", device3Profile, nullptr, D3DTOP_SELECTARG2},
+        {"version 7, 565", device7Profile, opaque, D3DTOP_SELECTARG1},
+        {"version 7, 8888", device7Profile, withAlpha, D3DTOP_SELECTARG1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiLockGuard lock;
+        int front = 0;
+        DeviceCore core(c.profile, &front);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), DD_OK);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE), DD_OK);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREHANDLE,
+                                        DWORD(reinterpret_cast<uintptr_t>(c.texture))),
+                  DD_OK);
+        DWORD alphaOp = 0;
+        ASSERT_EQ(DeviceCore::readTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp), DD_OK);
+        EXPECT_EQ(alphaOp, c.alphaOp);
+        EXPECT_EQ(core.textureBound, c.texture != nullptr);
+    }
+}
