@@ -8,8 +8,9 @@
 namespace {
 
 // The three forms of CreateSurface, after their own checks. The surface goes out through the
-// proxy of the form's version, which owns the creation reference and one reference on the
-// DirectDraw proxy of its generation, so that live surfaces keep the object alive.
+// proxy of the form's version, which owns the creation reference; the surface itself holds
+// one reference on the DirectDraw proxy of that generation for its whole life, so that a
+// live surface keeps the object alive whichever of its interfaces the game releases first.
 HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &descriptor,
                              REFIID surfaceInterface, IUnknown *directDrawProxy, void **out)
 {
@@ -53,6 +54,7 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
         surface->surface4Proxy->count.holdsOwnerRef = true;
     else
         surface->surface7Proxy->count.holdsOwnerRef = true;
+    surface->ownerReference = directDrawProxy;
     *out = proxy;
     lock.unlock();
     directDrawProxy->AddRef();

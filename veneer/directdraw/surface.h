@@ -149,9 +149,8 @@ struct SurfaceProxyCount {
     ULONG refCount = 0;
     SurfaceObject *surface = nullptr;
     // Surface3Proxy, Surface4Proxy and Surface7Proxy only: CreateSurface handed the surface
-    // out through this proxy, which then owns the surface's creation reference and one
-    // reference on the DirectDraw proxy of its generation, and gives both back at its last
-    // Release.
+    // out through this proxy, which then owns the surface's creation reference and gives it
+    // back at its last Release.
     bool holdsOwnerRef = false;
 };
 
@@ -213,9 +212,12 @@ public:
     Surface7Proxy *surface7Proxy = nullptr;
     GammaControlProxy *gammaControlProxy = nullptr;
     ULONG proxyRefSum = 0;
-    // The creating DirectDraw object; no reference (the proxy CreateSurface hands out holds
-    // one on the DirectDraw proxy of its generation).
+    // The creating DirectDraw object, kept alive by ownerReference of the surface CreateSurface
+    // made or of the chain's root.
     DirectDrawObject *owner = nullptr;
+    // The reference CreateSurface took on the owner's DirectDraw proxy of its generation, held
+    // for the surface's whole life and given back after it is deleted.
+    IUnknown *ownerReference = nullptr;
     // The front buffer of the flip chain or the top level of the mip chain; the root points
     // at itself once it has a chain. No reference.
     SurfaceObject *rootSurface = nullptr;
@@ -370,7 +372,9 @@ private:
     void createResources(bool atCreation);
     void releaseResources();
     void recreateResources();
-    // Steps of the final Release after the counts reached zero; deletes the object.
+    // Steps of the final Release after the counts reached zero: the first under apiLock, then
+    // the rest, which deletes the object.
+    void withdrawFromLookups();
     void destroy();
 };
 
