@@ -85,24 +85,24 @@ protected:
         ASSERT_NE(depthReadbackTarget, nullptr);
         ASSERT_NE(depthReadbackCopy, nullptr);
         fillPresentationCacheEntries();
-        ASSERT_NE(pixelShaderCache[0].shader, nullptr);
-        drawBatch.vertexCount = drawBatch.primitiveCount = drawBatch.indexCount = 0;
+        ASSERT_NE(deviceCaches.pixelShaderCache[0].shader, nullptr);
+        drawBatch.reset();
         drawBatch.fvf = 0;
-        insideScene = 0;
-        shaderStateDirty = 0;
+        drawingState.insideScene = false;
+        drawingState.shaderStateDirty = false;
     }
 
     void TearDown() override
     {
         direct3DDevice9->SetDepthStencilSurface(nullptr);
         direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
-        currentRenderTarget = nullptr;
-        for (auto &entry : pixelShaderCache) {
+        drawingState.currentRenderTarget = nullptr;
+        for (auto &entry : deviceCaches.pixelShaderCache) {
             if (entry.shader)
                 entry.shader->Release();
             entry = {};
         }
-        for (auto &entry : vertexDeclCache) {
+        for (auto &entry : deviceCaches.vertexDeclCache) {
             if (entry.declaration)
                 entry.declaration->Release();
             entry = {};
@@ -138,7 +138,7 @@ protected:
     {
         ASSERT_EQ(direct3DDevice9->SetRenderTarget(0, target->renderTarget), D3D_OK);
         ASSERT_EQ(direct3DDevice9->SetDepthStencilSurface(zBuffer->renderTarget), D3D_OK);
-        currentRenderTarget = target;
+        drawingState.currentRenderTarget = target;
     }
 
     d9::IDirect3DSurface9 *deviceDepth()

@@ -114,6 +114,34 @@ TEST_F(Lifetime, SurfacesKeepTheirDirectDrawObjectAlive)
     EXPECT_EQ(surface->Release(), 0u);
 }
 
+TEST_F(Lifetime, ASurfaceKeepsItsDirectDrawObjectAfterThePointerCreateSurfaceReturnedIsReleased)
+{
+    IDirectDraw *own = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &own, nullptr), DD_OK);
+    DDSURFACEDESC desc = videoMemorySurface(16, 16);
+    IDirectDrawSurface *created = nullptr;
+    ASSERT_EQ(own->CreateSurface(&desc, &created, nullptr), DD_OK);
+    IDirectDrawSurface7 *queried = nullptr;
+    ASSERT_EQ(created->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&queried)), S_OK);
+    EXPECT_EQ(created->Release(), 0u);
+    EXPECT_EQ(own->Release(), 0u);
+    // A DirectDraw object made now cannot take the place of the one the surface still holds.
+    IDirectDraw *later = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &later, nullptr), DD_OK);
+    EXPECT_NE(later, own);
+
+    IUnknown *answered = nullptr;
+    ASSERT_EQ(queried->GetDDInterface(reinterpret_cast<void **>(&answered)), DD_OK);
+    EXPECT_EQ(answered, own);
+    DDCAPS caps = {};
+    caps.dwSize = sizeof(caps);
+    EXPECT_EQ(static_cast<IDirectDraw *>(answered)->GetCaps(&caps, nullptr), DD_OK);
+    // GetDDInterface's reference, then the surface's last: the object goes with it.
+    EXPECT_EQ(answered->Release(), 0u);
+    EXPECT_EQ(queried->Release(), 0u);
+    EXPECT_EQ(later->Release(), 0u);
+}
+
 TEST_F(Lifetime, QueryInterfaceTable)
 {
     IDirectDrawSurface7 *surface = create7(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "device_method_hook.h"
 #include "test_device_support.h"
 #include "common/api_lock.h"
 #include "common/platform.h"
@@ -376,6 +377,70 @@ TEST_F(SurfaceInternals, TheNewestPrimarySurfaceComesFirstInTheTable)
     EXPECT_EQ(slotOf(again), freed);
     for (SurfaceObject *s : {again, older, between, newer})
         s->Release();
+}
+
+// What another thread could do between a surface's final Release and its deletion, done from
+// a step in between that calls out: the Release of its attached Z buffer, which the surface
+// gives back outside apiLock through the form that attached it.
+struct DyingSurfaceProbe {
+    SurfaceObject *front = nullptr;
+    const void *dying = nullptr;
+    ULONG(STDMETHODCALLTYPE *zBufferRelease)(IDirectDrawSurface7 *) = nullptr;
+    bool ran = false;
+    SurfaceObject *resolved = nullptr;
+    HRESULT attachedAnswer = DD_OK;
+    bool inTable = false;
+};
+DyingSurfaceProbe dyingProbe;
+
+ULONG STDMETHODCALLTYPE probeWhileSurfaceDies(IDirectDrawSurface7 *zBuffer)
+{
+    dyingProbe.ran = true;
+    dyingProbe.resolved = surfaceFromInterface(dyingProbe.dying);
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface *attached = nullptr;
+    dyingProbe.attachedAnswer =
+        static_cast<IDirectDrawSurface *>(dyingProbe.front)->GetAttachedSurface(&caps, &attached);
+    if (attached)
+        attached->Release();
+    for (LONG i = 0; i < surfaceCount; i++)
+        if (SurfaceTable[i] && static_cast<IDirectDrawSurface *>(SurfaceTable[i]) == dyingProbe.dying)
+            dyingProbe.inTable = true;
+    return dyingProbe.zBufferRelease(zBuffer);
+}
+
+TEST_F(SurfaceInternals, ADyingSurfaceIsOutOfEveryLookupBeforeItsFinalReleaseLeavesTheLock)
+{
+    SurfaceObject *front = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *back = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_BACKBUFFER, 8, 8));
+    SurfaceObject *zBuffer = make(sized(DDSCAPS_ZBUFFER, 8, 8));
+    ASSERT_TRUE(front && back && zBuffer);
+    IDirectDrawSurface *backInterface = back;
+    ASSERT_EQ(static_cast<IDirectDrawSurface *>(front)->AddAttachedSurface(backInterface), DD_OK);
+    IDirectDrawSurface7 *zBuffer7 = zBuffer->surface7Proxy;
+    ASSERT_EQ(static_cast<IDirectDrawSurface7 *>(back->surface7Proxy)->AddAttachedSurface(zBuffer7), DD_OK);
+    {
+        // The test keeps its own reference on the Z buffer, so that the dying surface's
+        // Release of it deletes nothing under the hook.
+        constexpr size_t releaseIndex = 2, surface7MethodCount = 49;
+        MethodHook hook(zBuffer7, releaseIndex, reinterpret_cast<void *>(&probeWhileSurfaceDies),
+                        surface7MethodCount);
+        dyingProbe = {};
+        dyingProbe.front = front;
+        dyingProbe.dying = backInterface;
+        dyingProbe.zBufferRelease = hook.originalAt<decltype(dyingProbe.zBufferRelease)>(releaseIndex);
+        // A game that releases more often than it holds: the front's reference goes too, and
+        // the front still points at the surface when its count reaches 0.
+        EXPECT_EQ(backInterface->Release(), 1u);
+        EXPECT_EQ(backInterface->Release(), 0u);
+    }
+    ASSERT_TRUE(dyingProbe.ran);
+    EXPECT_EQ(dyingProbe.resolved, nullptr);
+    EXPECT_EQ(dyingProbe.attachedAnswer, DDERR_NOTFOUND);
+    EXPECT_FALSE(dyingProbe.inTable);
+    EXPECT_EQ(front->backBuffer, nullptr);
+    zBuffer->Release();
+    front->Release();
 }
 
 TEST_F(SurfaceInternals, WithEverySlotTakenASurfaceWorksButIsEnteredNowhere)

@@ -19,7 +19,7 @@ protected:
         LockFixture::SetUp();
         if (HasFatalFailure())
             return;
-        drawBatch.vertexCount = drawBatch.primitiveCount = drawBatch.indexCount = 0;
+        drawBatch.reset();
         target = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
         depth = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
         ASSERT_NE(target, nullptr);

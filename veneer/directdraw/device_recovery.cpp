@@ -1,6 +1,7 @@
 // A lost Direct3D 9 device as the game sees it: TestCooperativeLevel, and RestoreAllSurfaces,
 // which resets the device and rebuilds what lives in its default pool.
 #include "common/api_lock.h"
+#include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/device_lifecycle.h"
 #include "directdraw/directdraw.h"
@@ -46,7 +47,7 @@ void unbindDefaultPoolObjects()
 // Z buffer elsewhere in the table does not take its place.
 void bindCurrentRenderTarget()
 {
-    SurfaceObject *target = currentRenderTarget;
+    SurfaceObject *target = drawingState.currentRenderTarget;
     if (!target || !(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE))
         return;
     if (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) {
@@ -95,22 +96,22 @@ bool resetLostDevice(DirectDrawObject *owner)
     createDepthReadbackSurfaces();
     for (DWORD stage = 0; stage < textureStageCount; ++stage)
         device->SetTexture(stage, whiteTexture);
-    if (vertexDeclCache[0].declaration)
-        device->SetVertexDeclaration(vertexDeclCache[0].declaration);
+    if (deviceCaches.vertexDeclCache[0].declaration)
+        device->SetVertexDeclaration(deviceCaches.vertexDeclCache[0].declaration);
     if (pixelShader20Available)
         loadPresentationEffect();
 
     sendToEverySurface(RecreateResourcesIID);
     bindCurrentRenderTarget();
     replayDeviceState(owner);
-    if (viewportKnown && currentRenderTarget && direct3DDevice9)
+    if (viewportKnown && drawingState.currentRenderTarget && direct3DDevice9)
         direct3DDevice9->SetViewport(&gameViewport);
     return true;
 }
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
+HRESULT DirectDrawObject::restoreAllSurfaces()
 {
     enterApiLock("");
     if (offGameWindowThread()) {
@@ -135,7 +136,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::TestCooperativeLevel()
+HRESULT DirectDrawObject::testCooperativeLevel()
 {
     ApiLockGuard lock;
     if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindow)) {

@@ -257,7 +257,7 @@ void tearDownDevice(bool removeHook)
     deviceMadeForWindowedLevel = -1;
 }
 
-HRESULT setDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD width, DWORD height,
+HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD width, DWORD height,
                        DWORD bitsPerPixel, DWORD refreshRate)
 {
     enterApiLock("");
@@ -372,7 +372,7 @@ void releaseDeviceObjects()
     release(direct3D9);
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetCooperativeLevel(HWND window, DWORD flags)
+HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
 {
     if (flags == 0)
         return E_INVALIDARG;
@@ -402,18 +402,16 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::SetCooperativeLevel(HWND window, DWO
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel)
+// IDirectDraw's form takes no refresh rate.
+HRESULT DirectDrawObject::setDisplayMode(DirectDrawForm form, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                         DWORD refreshRate, DWORD)
 {
-    return setDisplayMode(this, DisplayModeForm::directDraw1, width, height, bitsPerPixel, 0);
+    if (form == DirectDrawForm::directDraw1)
+        return changeDisplayMode(this, DisplayModeForm::directDraw1, width, height, bitsPerPixel, 0);
+    return changeDisplayMode(this, DisplayModeForm::directDraw2, width, height, bitsPerPixel, refreshRate);
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel,
-                                                           DWORD refreshRate, DWORD)
-{
-    return setDisplayMode(this, DisplayModeForm::directDraw2, width, height, bitsPerPixel, refreshRate);
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreDisplayMode()
+HRESULT DirectDrawObject::restoreDisplayMode()
 {
     enterApiLock("");
     if (offGameWindowThread()) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-PaletteObject *livePalettes;
+LiveObjects<PaletteObject> livePalettes;
 
 constexpr PALETTEENTRY black = {0, 0, 0, 0};
 constexpr PALETTEENTRY white = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -100,6 +100,10 @@ void refreshScreenShowingPalette(PaletteObject *palette)
 
 } // namespace
 
+const ServedInterface<PaletteObject> PaletteObject::servedInterfaces[1] = {
+    served<PaletteObject, IDirectDrawPalette>(IID_IDirectDrawPalette),
+};
+
 PaletteObject *PaletteObject::create(DWORD caps, const PALETTEENTRY *colorTable)
 {
     PaletteObject *palette = new (std::nothrow) PaletteObject;
@@ -110,10 +114,7 @@ PaletteObject *PaletteObject::create(DWORD caps, const PALETTEENTRY *colorTable)
         memcpy(palette->entries, colorTable, colorTableBytes(caps));
     palette->keepBlackAndWhite();
     ApiLockGuard lock;
-    palette->nextLive = livePalettes;
-    if (livePalettes)
-        livePalettes->previousLive = palette;
-    livePalettes = palette;
+    livePalettes.add(palette);
     return palette;
 }
 
@@ -121,10 +122,9 @@ PaletteObject *PaletteObject::fromInterface(IDirectDrawPalette *palette)
 {
     if (!palette)
         return nullptr;
-    for (PaletteObject *live = livePalettes; live; live = live->nextLive)
-        if (static_cast<IDirectDrawPalette *>(live) == palette)
-            return live;
-    return nullptr;
+    return livePalettes.find([palette](PaletteObject *live) {
+        return static_cast<IDirectDrawPalette *>(live) == palette;
+    });
 }
 
 void PaletteObject::keepBlackAndWhite()
@@ -135,46 +135,10 @@ void PaletteObject::keepBlackAndWhite()
     entries[entryCount - 1] = white;
 }
 
-HRESULT STDMETHODCALLTYPE PaletteObject::QueryInterface(REFIID riid, void **ppv)
+void PaletteObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    ApiLockGuard lock;
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawPalette) {
-        *ppv = static_cast<IDirectDrawPalette *>(this);
-        ++refCount;
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE PaletteObject::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE PaletteObject::Release()
-{
-    ApiLockGuard lock;
-    // A count already at 0 belongs to a palette whose deletion is under way; it is not
-    // wrapped round to a huge count, nor deleted a second time.
-    if (refCount == 0)
-        return 0;
-    if (--refCount != 0)
-        return refCount;
-    // Detached and unlinked under the lock, so that no Unlock or GetDC on another thread
-    // reads the entries while they are freed.
     detachPaletteFromSurfaces(this);
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        livePalettes = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
-    delete this;
-    return 0;
+    livePalettes.remove(this);
 }
 
 HRESULT STDMETHODCALLTYPE PaletteObject::GetCaps(LPDWORD lpdwCaps)

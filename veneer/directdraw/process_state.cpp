@@ -26,7 +26,6 @@ d9::ID3DXEffect *presentEffect;
 UINT presentTimerId;
 HHOOK activateHook;
 GammaRamp desktopGammaRamp;
-SurfaceObject *currentRenderTarget;
 
 bool lookUpWriteWatch()
 {

@@ -44,9 +44,6 @@ extern UINT presentTimerId;
 extern HHOOK activateHook;
 extern GammaRamp desktopGammaRamp;
 
-// The surface the Direct3D devices draw into; cleared when that surface goes.
-extern SurfaceObject *currentRenderTarget;
-
 // Loads the write-watch functions once; false when the system lacks them.
 bool lookUpWriteWatchOnce();
 // Looks them up again (the class factory's entry does so on every call).

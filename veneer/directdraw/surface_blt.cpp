@@ -21,6 +21,11 @@ namespace {
 // (which postpones a back buffer's upload) for versions 4 and 7.
 enum class BltForm { surface1, surface4 };
 
+BltForm bltFormOf(SurfaceForm form)
+{
+    return takesLongDescriptor(form) ? BltForm::surface4 : BltForm::surface1;
+}
+
 // Copies with any of these go pixel by pixel; the others move whole rows.
 constexpr DWORD perPixelFlags = DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
 // These read the DDBLTFX.
@@ -413,57 +418,17 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
+HRESULT SurfaceObject::blt(SurfaceForm form, LPRECT lpDestRect, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
 {
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
+    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, bltFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags)
+HRESULT SurfaceObject::bltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
+HRESULT SurfaceObject::bltFast(SurfaceForm form, DWORD dwX, DWORD dwY, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
 {
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface4);
+    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, bltFormOf(form));
 }

@@ -197,7 +197,7 @@ void settleDeviceContext(SurfaceObject &surface)
     state.handedOut = 1;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetDC(HDC *lphDC)
+HRESULT SurfaceObject::getDC(HDC *lphDC)
 {
     if (!lphDC)
         return E_INVALIDARG;
@@ -240,7 +240,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetDC(HDC *lphDC)
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::ReleaseDC(HDC hDC)
+HRESULT SurfaceObject::releaseDC(HDC hDC)
 {
     if (!hDC)
         return E_INVALIDARG;

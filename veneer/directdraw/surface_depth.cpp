@@ -129,7 +129,7 @@ void stopMultisampling(d9::IDirect3DDevice9 *device)
         if (!surface || !(surface->surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)))
             continue;
         const UINT width = surface->surfaceDesc.dwWidth, height = surface->surfaceDesc.dwHeight;
-        const bool current = surface == currentRenderTarget;
+        const bool current = surface == drawingState.currentRenderTarget;
         d9::IDirect3DSurface9 *plain = nullptr;
         device->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8, d9::D3DMULTISAMPLE_NONE, 0,
                                    FALSE, &plain, nullptr);
@@ -354,8 +354,8 @@ void drawDepthAtHalfSize(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer)
         device->SetRenderState(readBackRenderStates[i], readBackRenderValues[i]);
     for (unsigned i = 0; i < readBackSamplerStateCount; ++i)
         device->SetSamplerState(0, readBackSamplerStates[i], readBackSamplerValues[i]);
-    if (pixelShader20Available && pixelShaderCache[0].shader)
-        device->SetPixelShader(pixelShaderCache[0].shader);
+    if (pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
+        device->SetPixelShader(deviceCaches.pixelShaderCache[0].shader);
     device->SetTextureStageState(0, d9::D3DTSS_TEXCOORDINDEX, 0);
     device->SetFVF(depthVertexFvf);
     if (device->TestCooperativeLevel() != D3D_OK)
@@ -369,10 +369,10 @@ void drawDepthAtHalfSize(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer)
         {x, y, 0, 1, white, black, 1, 1},         {-0.5f, y, 0, 1, white, black, 0, 1},
     };
     device->SetTexture(0, zBuffer.texture);
-    if (!insideScene)
+    if (!drawingState.insideScene)
         device->BeginScene();
     device->DrawPrimitiveUP(d9::D3DPT_TRIANGLELIST, 2, quad, sizeof(DepthVertex));
-    if (!insideScene)
+    if (!drawingState.insideScene)
         device->EndScene();
 }
 
@@ -539,8 +539,8 @@ bool writeBackDepth(SurfaceObject &zBuffer)
             device->SetRenderState(writeBackRenderStates[i], writeBackRenderValues[i]);
         // A generated shader may discard pixels (the colour key); the plain one writes every
         // pixel's depth.
-        if (pixelShader20Available && pixelShaderCache[0].shader)
-            device->SetPixelShader(pixelShaderCache[0].shader);
+        if (pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
+            device->SetPixelShader(deviceCaches.pixelShaderCache[0].shader);
         drawDepthRuns(zBuffer, pixelBytes);
         flushBatch();
     }

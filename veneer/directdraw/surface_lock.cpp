@@ -13,7 +13,14 @@
 
 namespace {
 
+// Lock and Unlock of IDirectDrawSurface4 and IDirectDrawSurface7 differ from the first three
+// versions in the descriptor, the primary's watch and the postponed upload.
 enum class LockForm { surface1, surface4 };
+
+LockForm lockFormOf(SurfaceForm form)
+{
+    return takesLongDescriptor(form) ? LockForm::surface4 : LockForm::surface1;
+}
 
 // apiLock for the length of a method, unless the caller inside the library holds it already.
 class MethodLock {
@@ -148,22 +155,12 @@ HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm for
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
+HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWORD flags, HANDLE)
 {
-    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface1);
+    return lockSurface(*this, rect, descriptor, flags, lockFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPVOID lpSurfaceData)
+HRESULT SurfaceObject::unlock(SurfaceForm form, const void *argument)
 {
-    return unlockSurface(*this, lpSurfaceData, LockForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
-{
-    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPRECT lpSurfaceData)
-{
-    return unlockSurface(*this, lpSurfaceData, LockForm::surface4);
+    return unlockSurface(*this, argument, lockFormOf(form));
 }
