@@ -61,6 +61,12 @@ SceneGeometry makeScene(Scene scene, DWORD width, DWORD height)
     return geometry;
 }
 
+void reportIfNothingDrawn(const char *run, DWORD probed)
+{
+    if ((probed & 0xFFFFFF) == (clearColour & 0xFFFFFF))
+        fprintf(stderr, "warning: %s drew nothing (its pixel kept the clear colour): its times mean nothing\n", run);
+}
+
 } // namespace frames
 
 namespace {

@@ -30,6 +30,12 @@ SceneGeometry makeScene(Scene scene, DWORD width, DWORD height);
 // The colour every frame is cleared to.
 constexpr DWORD clearColour = 0xFF203040;
 
+// A pixel that every large draw covers: a frame of large draws that leaves it at the clear
+// colour drew nothing, and its times would mean nothing.
+constexpr DWORD probeX(DWORD width) { return width / 2 - 1; }
+constexpr DWORD probeY(DWORD height) { return height / 2 - 1; }
+void reportIfNothingDrawn(const char *run, DWORD probed);
+
 // Milliseconds per frame of each scene, empty when the side could not be set up.
 using SceneTimes = std::vector<double>;
 

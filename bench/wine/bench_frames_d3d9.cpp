@@ -7,7 +7,46 @@
 #include "bench_frames.h"
 #include "bench_support.h"
 
+#include <cstdio>
+
 namespace frames {
+
+namespace {
+
+void drawFrame(IDirect3DDevice9 *device, const SceneGeometry &scene)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0);
+    device->BeginScene();
+    const Vertex *vertices = scene.vertices.data();
+    for (int i = 0; i < scene.draws; ++i)
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(scene.verticesPerDraw / 3),
+                                vertices + i * scene.verticesPerDraw, sizeof(Vertex));
+    device->EndScene();
+}
+
+DWORD probe(IDirect3DDevice9 *device, DWORD width, DWORD height)
+{
+    DWORD pixel = clearColour;
+    IDirect3DSurface9 *target = nullptr, *copy = nullptr;
+    if (SUCCEEDED(device->GetRenderTarget(0, &target)) &&
+        SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                      nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(target, copy))) {
+        D3DLOCKED_RECT locked;
+        if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            pixel = *reinterpret_cast<const DWORD *>(static_cast<const BYTE *>(locked.pBits) +
+                                                     probeY(height) * locked.Pitch + probeX(width) * 4);
+            copy->UnlockRect();
+        }
+    }
+    if (copy)
+        copy->Release();
+    if (target)
+        target->Release();
+    return pixel;
+}
+
+} // namespace
 
 SceneTimes runDirect3D9(const SceneGeometry (&scenes)[sceneCount], DWORD width, DWORD height, bool fullScreen)
 {
@@ -36,15 +75,11 @@ SceneTimes runDirect3D9(const SceneGeometry (&scenes)[sceneCount], DWORD width, 
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetFVF(vertexFormat);
+        drawFrame(device, scenes[largeDraws]);
+        reportIfNothingDrawn(fullScreen ? "D3D9, full screen" : "D3D9, in a window", probe(device, width, height));
         for (const SceneGeometry &scene : scenes)
             ms.push_back(bench::msPerCall([&] {
-                device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0);
-                device->BeginScene();
-                const Vertex *vertices = scene.vertices.data();
-                for (int i = 0; i < scene.draws; ++i)
-                    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(scene.verticesPerDraw / 3),
-                                            vertices + i * scene.verticesPerDraw, sizeof(Vertex));
-                device->EndScene();
+                drawFrame(device, scene);
                 device->Present(nullptr, nullptr, nullptr, nullptr);
             }));
         device->Release();

@@ -112,6 +112,20 @@ public:
                                   DWORD(scene.verticesPerDraw), 0);
         device->EndScene();
     }
+    // The render target's pixel that the large draws cover, read back through Lock.
+    DWORD probe(DWORD width, DWORD height)
+    {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        if (FAILED(target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
+            return clearColour;
+        DWORD pixel = clearColour;
+        if (desc.ddpfPixelFormat.dwRGBBitCount == 32)
+            pixel = *reinterpret_cast<const DWORD *>(static_cast<const BYTE *>(desc.lpSurface) +
+                                                     probeY(height) * desc.lPitch + probeX(width) * 4);
+        target->Unlock(nullptr);
+        return pixel;
+    }
     void flip() { primary->Flip(nullptr, DDFLIP_WAIT); }
     void bltToWindow()
     {
@@ -157,6 +171,8 @@ SceneTimes runVeneerFlip(const SceneGeometry (&scenes)[sceneCount], DWORD width,
     VeneerFrames veneer;
     if (!veneer.startFlipChain(width, height))
         return {};
+    veneer.draw(scenes[largeDraws]);
+    reportIfNothingDrawn("Veneer, Flip", veneer.probe(width, height));
     SceneTimes ms;
     for (const SceneGeometry &scene : scenes)
         ms.push_back(bench::msPerCall([&] {
@@ -172,6 +188,8 @@ SceneTimes runVeneerBlt(const SceneGeometry (&scenes)[sceneCount], DWORD width, 
     VeneerFrames veneer;
     if (!veneer.startWindowed(width, height))
         return {};
+    veneer.draw(scenes[largeDraws]);
+    reportIfNothingDrawn("Veneer, Blt", veneer.probe(width, height));
     SceneTimes ms;
     for (const SceneGeometry &scene : scenes)
         ms.push_back(bench::msPerCall([&] {
