@@ -197,30 +197,37 @@ struct LockedSurface {
     }
 };
 
-struct Figures {
-    double ms[patternCount] = {};
+// The median time of the writes of one pattern over `rounds` rounds, each between begin and
+// end, and the median time of the whole round (begin, writes and end: a game's Lock, drawing
+// and Unlock).
+struct RoundTimes {
+    double writesMs = -1, roundMs = -1;
 };
 
-// The median time of the writes of one pattern over `rounds` rounds, each between begin and
-// end.
-double timeWrites(Memory &memory, Pattern pattern, const Geometry &g, int rounds)
+RoundTimes timeWrites(Memory &memory, Pattern pattern, const Geometry &g, int rounds)
 {
-    std::vector<double> ms;
+    std::vector<double> writes, whole;
     for (int round = 0; round < rounds; ++round) {
         LONG pitch = LONG(g.width * (g.bits / 8));
+        const double roundStart = nowMs();
         BYTE *pixels = memory.begin(pitch);
         if (!pixels)
-            return -1;
+            return {};
         const double start = nowMs();
         if (pattern == everyPixel)
             writeEveryPixel(pixels, g, pitch, DWORD(round));
         else
             writeOnePerPage(pixels, g.bytes(), DWORD(round) * 2654435761u);
-        ms.push_back(nowMs() - start);
+        writes.push_back(nowMs() - start);
         memory.end();
+        whole.push_back(nowMs() - roundStart);
     }
-    return median(ms);
+    return {median(writes), median(whole)};
 }
+
+struct Figures {
+    RoundTimes times[patternCount];
+};
 
 bool parseGeometry(const char *text, Geometry &g)
 {
@@ -339,7 +346,7 @@ int main(int argc, char **argv)
         for (size_t k = 0; k < kinds.size(); ++k)
             if (only == kinds[k].shortName) {
                 const double start = nowMs();
-                const double ms = timeWrites(kinds[k], everyPixel, g, rounds);
+                const double ms = timeWrites(kinds[k], everyPixel, g, rounds).writesMs;
                 fprintf(stderr, "%s: %d rounds, %.3f ms per round of writes, %.0f ms in all\n", kinds[k].name,
                         rounds, ms, nowMs() - start);
                 surfaces.stop();
@@ -355,18 +362,23 @@ int main(int argc, char **argv)
     // all of them alike.
     for (int pattern = 0; pattern < patternCount; ++pattern)
         for (size_t k = 0; k < kinds.size(); ++k)
-            figures[k].ms[pattern] = timeWrites(kinds[k], Pattern(pattern), g, rounds);
+            figures[k].times[pattern] = timeWrites(kinds[k], Pattern(pattern), g, rounds);
 
     const double pages = double(g.pages());
     printf("Writes into %s (%lu bytes, %.0f pages of %lu bytes), median of %d rounds\n\n", g.name().c_str(),
            static_cast<unsigned long>(bytes), pages, static_cast<unsigned long>(pageSize), rounds);
-    bench::Table table({"memory", "every pixel ms", "x plain", "1 write/page ms", "us/page over plain"});
+    bench::Table table({"memory", "every pixel ms", "x plain", "1 write/page ms", "us/page over plain",
+                        "whole round ms"});
+    const RoundTimes &plainEvery = figures[0].times[everyPixel], &plainPerPage = figures[0].times[onePerPage];
     for (size_t k = 0; k < kinds.size(); ++k) {
-        const double every = figures[k].ms[everyPixel], perPage = figures[k].ms[onePerPage];
-        table.add({kinds[k].name, fixed(every, 3), fixed(every / figures[0].ms[everyPixel], 1), fixed(perPage, 3),
-                   fixed((perPage - figures[0].ms[onePerPage]) * 1000.0 / pages, 2)});
+        const RoundTimes &every = figures[k].times[everyPixel], &perPage = figures[k].times[onePerPage];
+        table.add({kinds[k].name, fixed(every.writesMs, 3), fixed(every.writesMs / plainEvery.writesMs, 1),
+                   fixed(perPage.writesMs, 3), fixed((perPage.writesMs - plainPerPage.writesMs) * 1000.0 / pages, 2),
+                   fixed(every.roundMs, 3)});
     }
     table.print();
+    printf("(whole round: what happens before the writes, the writes of every pixel and what happens after\n"
+           " them; for a surface its Lock, the game's drawing and its Unlock)\n");
 
     printf("\nWhat happens around the writes, ms per call (mean over both patterns)\n\n");
     bench::Table around({"call", "ms"});
