@@ -94,15 +94,17 @@ const char *const rowNames[rowCount] = {
     "frame: 100 32x32 fills + 100 sprites + Flip",
 };
 
+// Fills cycle through three colours, so that every fill changes the pixels it covers: a fill
+// that leaves the surface as it was could be skipped, and would time nothing a game does.
 struct Colours {
-    DWORD fill, sprite, key;
+    DWORD fills[3], sprite, key;
 };
 
 Colours coloursFor(DWORD bits)
 {
     if (bits == 16)
-        return {0x07E0, 0x001F, 0xF81F};
-    return {0x0000FF00, 0x000000FF, 0x00FF00FF};
+        return {{0x07E0, 0xFFE0, 0x07FF}, 0x001F, 0xF81F};
+    return {{0x0000FF00, 0x00FFFF00, 0x0000FFFF}, 0x000000FF, 0x00FF00FF};
 }
 
 template <typename V>
@@ -230,7 +232,7 @@ private:
     {
         DDBLTFX fx = {};
         fx.dwSize = sizeof(fx);
-        fx.dwFillColor = colours.fill;
+        fx.dwFillColor = colours.fills[fillCount++ % 3];
         back->Blt(const_cast<RECT *>(rect), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     }
     void fill32At(bench::Positions &at)
@@ -248,6 +250,7 @@ private:
 
     Mode mode = {};
     Colours colours = {};
+    unsigned fillCount = 0;
     bench::Positions positions;
     HWND window = nullptr;
     typename V::DirectDraw *dd = nullptr;
