@@ -145,22 +145,10 @@ public:
 
     void stop()
     {
-        if (sprite)
-            sprite->Release();
-        if (back)
-            back->Release();
-        if (primary)
-            primary->Release();
-        if (dd) {
-            dd->RestoreDisplayMode();
-            dd->Release();
-        }
-        if (window)
-            DestroyWindow(window);
-        bench::pumpMessages();
-        sprite = back = primary = nullptr;
-        dd = nullptr;
-        window = nullptr;
+        bench::release(sprite);
+        bench::release(back);
+        bench::release(primary);
+        bench::endDisplay(dd, window);
     }
 
     std::vector<double> run()

@@ -76,29 +76,12 @@ public:
 
     void stop()
     {
-        if (device)
-            device->Release();
-        if (direct3D)
-            direct3D->Release();
-        if (target)
-            target->Release();
-        if (clipper)
-            clipper->Release();
-        if (primary)
-            primary->Release();
-        if (dd) {
-            dd->RestoreDisplayMode();
-            dd->Release();
-        }
-        if (window)
-            DestroyWindow(window);
-        bench::pumpMessages();
-        device = nullptr;
-        direct3D = nullptr;
-        target = primary = nullptr;
-        clipper = nullptr;
-        dd = nullptr;
-        window = nullptr;
+        bench::release(device);
+        bench::release(direct3D);
+        bench::release(target);
+        bench::release(clipper);
+        bench::release(primary);
+        bench::endDisplay(dd, window);
     }
 
     void draw(const SceneGeometry &scene)
@@ -165,38 +148,40 @@ private:
 
 } // namespace
 
-SceneTimes runVeneerFlip(const SceneGeometry (&scenes)[sceneCount], DWORD width, DWORD height)
+namespace {
+
+// presentByFlip: the device draws into the back buffer of a full-screen flip chain, shown by
+// Flip; otherwise into an off-screen 3D surface Blt onto the primary in a window.
+SceneTimes runVeneer(const SceneGeometry (&scenes)[sceneCount], DWORD width, DWORD height, bool presentByFlip)
 {
     VeneerSettings settingsFile;
     VeneerFrames veneer;
-    if (!veneer.startFlipChain(width, height))
+    if (!(presentByFlip ? veneer.startFlipChain(width, height) : veneer.startWindowed(width, height)))
         return {};
     veneer.draw(scenes[largeDraws]);
-    reportIfNothingDrawn("Veneer, Flip", veneer.probe(width, height));
+    reportIfNothingDrawn(presentByFlip ? "Veneer, Flip" : "Veneer, Blt", veneer.probe(width, height));
     SceneTimes ms;
     for (const SceneGeometry &scene : scenes)
         ms.push_back(bench::msPerCall([&] {
             veneer.draw(scene);
-            veneer.flip();
+            if (presentByFlip)
+                veneer.flip();
+            else
+                veneer.bltToWindow();
         }));
     return ms;
 }
 
+} // namespace
+
+SceneTimes runVeneerFlip(const SceneGeometry (&scenes)[sceneCount], DWORD width, DWORD height)
+{
+    return runVeneer(scenes, width, height, true);
+}
+
 SceneTimes runVeneerBlt(const SceneGeometry (&scenes)[sceneCount], DWORD width, DWORD height)
 {
-    VeneerSettings settingsFile;
-    VeneerFrames veneer;
-    if (!veneer.startWindowed(width, height))
-        return {};
-    veneer.draw(scenes[largeDraws]);
-    reportIfNothingDrawn("Veneer, Blt", veneer.probe(width, height));
-    SceneTimes ms;
-    for (const SceneGeometry &scene : scenes)
-        ms.push_back(bench::msPerCall([&] {
-            veneer.draw(scene);
-            veneer.bltToWindow();
-        }));
-    return ms;
+    return runVeneer(scenes, width, height, false);
 }
 
 } // namespace frames

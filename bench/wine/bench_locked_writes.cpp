@@ -152,19 +152,10 @@ public:
     }
     void stop()
     {
-        for (IDirectDrawSurface7 *s : {systemMemory, offscreen3D, primary})
-            if (s)
-                s->Release();
-        systemMemory = offscreen3D = primary = nullptr;
-        if (dd) {
-            dd->RestoreDisplayMode();
-            dd->Release();
-            dd = nullptr;
-        }
-        if (window)
-            DestroyWindow(window);
-        window = nullptr;
-        bench::pumpMessages();
+        bench::release(systemMemory);
+        bench::release(offscreen3D);
+        bench::release(primary);
+        bench::endDisplay(dd, window);
     }
 
     HWND window = nullptr;

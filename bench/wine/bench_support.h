@@ -21,6 +21,29 @@ void requireVeneer();
 HWND makeWindow(int width, int height, DWORD style = WS_POPUP | WS_VISIBLE);
 void pumpMessages();
 
+// Releases a COM object and forgets it; nothing when it is already gone.
+template <typename Interface>
+void release(Interface *&object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
+// Gives the display mode back and releases the DirectDraw object, then destroys the game
+// window, as a game ends.
+template <typename DirectDraw>
+void endDisplay(DirectDraw *&directDraw, HWND &window)
+{
+    if (directDraw)
+        directDraw->RestoreDisplayMode();
+    release(directDraw);
+    if (window)
+        DestroyWindow(window);
+    window = nullptr;
+    pumpMessages();
+}
+
 // The position of a window's client area on the screen, as the primary's rectangles take it
 // in a window.
 RECT clientRectOnScreen(HWND window);
