@@ -266,7 +266,7 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
 TEST_F(DepthReadBack, MultisamplingStopsAtTheFirstReadBack)
 {
     settings.antialiasingSetting = AntialiasingSetting::msaa2x;
-    SurfaceObject *primary = make(withFormat(sized(DDSCAPS_PRIMARYSURFACE, width, height), formatA8R8G8B8), 32);
+    SurfaceObject *primary = make(withFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, width, height), formatA8R8G8B8), 32);
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(primary->renderTarget, nullptr);
     d9::IDirect3DSurface9 *before = primary->renderTarget;

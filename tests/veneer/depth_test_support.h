@@ -19,7 +19,7 @@ using namespace locktest;
 
 inline DDSURFACEDESC2 zBufferDesc(DWORD width, DWORD height, DWORD bits, DWORD stencilBits)
 {
-    DDSURFACEDESC2 desc = sized(DDSCAPS_ZBUFFER, width, height);
+    DDSURFACEDESC2 desc = sizedDescriptor(DDSCAPS_ZBUFFER, width, height);
     desc.dwFlags |= DDSD_PIXELFORMAT;
     desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
     desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER | (stencilBits ? DDPF_STENCILBUFFER : 0);
@@ -121,7 +121,7 @@ protected:
     // A render target with the Z buffer attached, bound as the device code binds them.
     void makeTargetWithZBuffer(DWORD bits, DWORD stencilBits)
     {
-        target = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
+        target = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
         ASSERT_NE(target, nullptr);
         ASSERT_NE(target->renderTarget, nullptr);
         zBuffer = make(zBufferDesc(width, height, bits, stencilBits));

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "directdraw/device_lifecycle.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/presentation.h"
@@ -249,7 +250,7 @@ void tearDownDevice(bool removeHook)
     stopPresentationTimer();
     if (removeHook)
         removeActivateHook();
-    sendToEverySurface(ReleaseResourcesIID);
+    releaseEverySurfaceResources();
     emptyShaderCaches();
     InterlockedExchange(&presentPending, 0);
     InterlockedExchange(&deviceLost, 0);
@@ -325,7 +326,7 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
     }
     // Only the back buffer exists: the device has no depth buffer to clear.
     direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    sendToEverySurface(RecreateResourcesIID);
+    recreateEverySurfaceResources();
     placeWindow();
     SetForegroundWindow(gameWindow);
     if (settings.presentationSetting == PresentationSetting::windowed)
@@ -359,17 +360,12 @@ void removeActivateHook()
 
 void releaseDeviceObjects()
 {
-    auto release = [](auto *&object) {
-        if (object)
-            object->Release();
-        object = nullptr;
-    };
-    release(presentEffect);
-    release(depthReadbackCopy);
-    release(depthReadbackTarget);
-    release(whiteTexture);
-    release(direct3DDevice9);
-    release(direct3D9);
+    releaseAndClear(presentEffect);
+    releaseAndClear(depthReadbackCopy);
+    releaseAndClear(depthReadbackTarget);
+    releaseAndClear(whiteTexture);
+    releaseAndClear(direct3DDevice9);
+    releaseAndClear(direct3D9);
 }
 
 HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
