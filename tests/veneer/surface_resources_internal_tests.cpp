@@ -536,7 +536,7 @@ TEST_F(SurfaceInternals, CreateSurfaceAtACooperativeLevelWithoutADevice)
         EXPECT_EQ(made->surfaceDesc.dwHeight, c.height);
         surface7->Release();
     }
-    gameWindow = nullptr;
+    resetGameWindowRecord();
 }
 
 } // namespace

@@ -46,21 +46,21 @@ void readCapabilities(d9::D3DDEVTYPE type)
 {
     d9::D3DCAPS9 caps = {};
     if (FAILED(direct3D9->GetDeviceCaps(0, type, &caps))) {
-        clipTransformedVertices = 0;
+        clipTransformedVertices = false;
         return;
     }
     if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
-        pixelShader20Available = 1;
-    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) ? 1 : 0;
+        pixelShader20Available = true;
+    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) != 0;
 
-    depthTextureFormat = 0;
+    depthTextureFormat = DepthTextureFormat::none;
     const DWORD depthFormats[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                   MAKEFOURCC('I', 'N', 'T', 'Z')};
     for (LONG i = 0; i < 3; ++i) {
         if (direct3D9->CheckDeviceFormat(0, type, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                          d9::D3DRTYPE_TEXTURE,
                                          static_cast<d9::D3DFORMAT>(depthFormats[i])) == D3D_OK)
-            depthTextureFormat = i + 1;
+            depthTextureFormat = DepthTextureFormat(i + 1);
     }
 }
 

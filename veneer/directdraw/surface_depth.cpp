@@ -94,15 +94,16 @@ DWORD depthFromFloat(float f, float largest)
 DWORD depthTextureFourCC()
 {
     switch (depthTextureFormat) {
-    case 1:
+    case DepthTextureFormat::df16:
         return MAKEFOURCC('D', 'F', '1', '6');
-    case 2:
+    case DepthTextureFormat::df24:
         return MAKEFOURCC('D', 'F', '2', '4');
-    case 3:
+    case DepthTextureFormat::intz:
         return MAKEFOURCC('I', 'N', 'T', 'Z');
-    default:
-        return 0;
+    case DepthTextureFormat::none:
+        break;
     }
+    return 0;
 }
 
 // A depth texture has no samples of its own, so the screen's render targets give theirs up
