@@ -108,17 +108,14 @@ TEST_F(Creation, RowsArePackedWhateverPitchTheCallerNames)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         DDSURFACEDESC2 given = withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, c.width, c.height), c.format);
-        // A pitch far beyond the row and a memory block of the caller's: neither is used.
-        static BYTE callersMemory[16];
-        given.dwFlags |= DDSD_PITCH | DDSD_LPSURFACE;
+        // A pitch far beyond the row, without a buffer of the caller's, is not used.
+        given.dwFlags |= DDSD_PITCH;
         given.lPitch = 100000;
-        given.lpSurface = callersMemory;
         IDirectDrawSurface7 *surface = create7(given);
         ASSERT_NE(surface, nullptr);
         DDSURFACEDESC2 desc = describe(surface);
         EXPECT_TRUE(desc.dwFlags & DDSD_PITCH);
         EXPECT_EQ(desc.lPitch, c.pitch);
-        EXPECT_NE(desc.lpSurface, callersMemory);
         // Every row of the reported layout is there to write.
         memset(desc.lpSurface, 0x5A, size_t(desc.lPitch) * desc.dwHeight);
         EXPECT_EQ(surface->Release(), 0u);

@@ -470,3 +470,39 @@ TEST_F(Upload, OnlyTheInternalValueSkipsTheLock)
 }
 
 } // namespace
+
+// The game's own buffer has no watch over it: every Unlock converts every row, also what was
+// written outside any Lock, and a later device draw is read back into the buffer.
+TEST_F(Upload, TheGamesOwnBufferIsConvertedWholeAtEveryUnlock)
+{
+    constexpr DWORD width = 64, height = 48;
+    std::vector<WORD> buffer(size_t(width) * height, 0xF800);
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatR5G6B5));
+    ASSERT_NE(surface, nullptr);
+    DDSURFACEDESC2 given = surface->surfaceDesc;
+    given.dwFlags |= DDSD_LPSURFACE;
+    given.lpSurface = buffer.data();
+    ASSERT_EQ(static_cast<IDirectDrawSurface7 *>(surface)->SetSurfaceDesc(&given, 0), DD_OK);
+
+    EXPECT_EQ(lock4(surface), reinterpret_cast<BYTE *>(buffer.data()));
+    unlock4(surface);
+    EXPECT_EQ(surface->isLocked, 0);
+    EXPECT_EQ(gpuPixels(surface).at(width * height - 1), red);
+
+    // Written before the Lock, through the buffer the game keeps.
+    buffer[10] = 0x001F;
+    lock1(surface);
+    buffer[width * height - 1] = 0x07E0;
+    unlock1(surface);
+    for (const Picture &picture : {staging(surface), gpuPixels(surface)}) {
+        EXPECT_EQ(picture.at(10), blue);
+        EXPECT_EQ(picture.at(width * height - 1), green);
+        EXPECT_EQ(picture.at(11), red);
+    }
+
+    clearOnGpu(surface, {0, 0, 4, 1}, green);
+    lock4(surface);
+    unlock4(surface);
+    EXPECT_EQ(buffer[0], 0x07E0) << "the device's drawing is read back into the game's buffer";
+    EXPECT_EQ(buffer[10], 0x001F);
+}

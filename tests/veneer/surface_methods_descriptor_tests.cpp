@@ -1,5 +1,6 @@
 // What a surface reports about itself (GetCaps, GetPixelFormat, GetSurfaceDesc in both
-// descriptor forms) and what SetSurfaceDesc may change: never the memory the surface has.
+// descriptor forms) and what SetSurfaceDesc may change without a buffer of the game's: never
+// the memory the surface has.
 #include <cstring>
 
 #include "guard_page.h"
@@ -216,12 +217,13 @@ TEST_F(Descriptors, SetSurfaceDescStaysWithinTheSurfacesMemory)
              d.dwFlags |= DDSD_CKSRCBLT;
              d.ddckCKSrcBlt = colorKey(0x77, 0x77);
          }, DD_OK, 32, 16, 64},
-        {"the game's own memory and pitch: the surface keeps its own", [](DDSURFACEDESC2 &d) {
+        {"the game's own memory with a pitch the rows do not have", [](DDSURFACEDESC2 &d) {
              static BYTE gameMemory[64];
              d.dwFlags |= DDSD_LPSURFACE;
              d.lpSurface = gameMemory;
              d.lPitch = 4096;
-         }, DD_OK, 32, 16, 64},
+         }, DDERR_INVALIDPARAMS, 0, 0, 0},
+        {"a pitch alone is the surface's own", [](DDSURFACEDESC2 &d) { d.lPitch = 4096; }, DD_OK, 32, 16, 64},
         {"a linear size instead of the pitch", [](DDSURFACEDESC2 &d) {
              d.dwFlags = (d.dwFlags & ~DDSD_PITCH) | DDSD_LINEARSIZE;
              d.dwLinearSize = 1 << 30;

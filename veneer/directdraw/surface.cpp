@@ -127,15 +127,29 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
         delete surface;
         return result;
     }
-    surface->pixelMemory = static_cast<BYTE *>(
-        VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH,
-                     PAGE_READWRITE));
-    if (!surface->pixelMemory) {
-        delete surface;
-        return DDERR_OUTOFMEMORY;
+    if (surface->surfaceDesc.dwFlags & DDSD_LPSURFACE) {
+        // The pitch the game gave its buffer, not the one the descriptor now reports.
+        DDSURFACEDESC2 asked = surface->surfaceDesc;
+        asked.dwFlags = (asked.dwFlags & ~DWORD(DDSD_PITCH)) | (descriptor.dwFlags & DDSD_PITCH);
+        asked.lPitch = descriptor.lPitch;
+        result = surface->takeCallerMemory(asked, true);
+        if (FAILED(result)) {
+            delete surface;
+            return result;
+        }
+    }
+    if (!surface->pixelMemoryIsCallers) {
+        surface->pixelMemory = static_cast<BYTE *>(
+            VirtualAlloc(nullptr, surface->pixelMemoryBytes,
+                         MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH, PAGE_READWRITE));
+        if (!surface->pixelMemory) {
+            delete surface;
+            return DDERR_OUTOFMEMORY;
+        }
     }
     if (!registerInterfaces(surface)) {
-        VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
+        if (!surface->pixelMemoryIsCallers)
+            VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
         delete surface;
         return DDERR_OUTOFMEMORY;
     }
@@ -484,8 +498,11 @@ void SurfaceObject::destroy()
         DeleteObject(dcState.bitmap);
     free(dcState.bitmapInfo);
     dcState = {};
-    VirtualFree(pixelMemory, 0, MEM_RELEASE);
-    pixelMemory = nullptr;
+    if (!pixelMemoryIsCallers)
+        VirtualFree(pixelMemory, 0, MEM_RELEASE);
+    if (retiredPixelMemory)
+        VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
+    pixelMemory = retiredPixelMemory = nullptr;
     releaseResources();
     LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
     freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));

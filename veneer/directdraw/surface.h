@@ -242,6 +242,13 @@ public:
     DWORD uniquenessValue = 0;
     DDGAMMARAMP gammaRamp = {};
     BYTE *pixelMemory = nullptr;
+    // pixelMemory is the game's own buffer (CreateSurface or SetSurfaceDesc with
+    // DDSD_LPSURFACE): no write watch covers it, so every Unlock converts every row, and
+    // nothing of the library frees it.
+    bool pixelMemoryIsCallers = false;
+    // The block the library reserved before the game gave its own. It stays until the final
+    // Release: a pointer handed out by an earlier Lock may still be written through.
+    BYTE *retiredPixelMemory = nullptr;
     LONG isLocked = 0;
     DWORD lockFlags = 0;
     // The render target or depth surface is newer than pixelMemory.
@@ -337,6 +344,13 @@ public:
     // objects, or make them again and upload every pixel. Under apiLock.
     void releaseResources();
     void recreateResources();
+
+    // Makes the game's buffer the surface's pixels, for CreateSurface and SetSurfaceDesc with
+    // DDSD_LPSURFACE; desc is the descriptor as it will stand. DDERR_INVALIDPARAMS (nothing
+    // changed) for a surface that cannot take one, a buffer that is not the game's writable
+    // memory, or a pitch other than that of the packed rows. At creation, S_FALSE (nothing
+    // taken) for no buffer or one that lies in another surface's memory.
+    HRESULT takeCallerMemory(const DDSURFACEDESC2 &desc, bool atCreation);
 
     // Lock and Unlock for the library's own callers, which hold apiLock already: what the
     // public methods do under the internal-call bit. Unlock converts and uploads as the

@@ -17,14 +17,15 @@ enum class PostponedUpload { wholeSurface, writtenPages };
 
 // Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
 // same pixels: a differently sized partner would leave each descriptor over memory of the
-// other's size.
+// other's size. A game's own buffer stays with the surface it was given to.
 bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
 {
     const DDSURFACEDESC2 &x = a.surfaceDesc, &y = b.surfaceDesc;
     return x.dwWidth == y.dwWidth && x.dwHeight == y.dwHeight &&
            x.ddpfPixelFormat.dwRGBBitCount == y.ddpfPixelFormat.dwRGBBitCount &&
            x.ddpfPixelFormat.dwFourCC == y.ddpfPixelFormat.dwFourCC && a.pixelBytes == b.pixelBytes &&
-           a.pixelMemoryBytes == b.pixelMemoryBytes;
+           a.pixelMemoryBytes == b.pixelMemoryBytes && !a.pixelMemoryIsCallers &&
+           !b.pixelMemoryIsCallers;
 }
 
 // The surfaces the front buffer trades with: its back buffer, and with two back buffers the

@@ -166,6 +166,21 @@ UINT mipLevelBelow(const SurfaceObject &root, const SurfaceObject &level)
     return rootBits > levelBits ? rootBits - levelBits : 0;
 }
 
+// The conversion of the surface's format, with the palette as it stands at this Unlock.
+PixelConversion conversionNow(SurfaceObject &surface)
+{
+    const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
+    PixelConversion conversion = selectPixelConversion(
+        {surface.d3dFormat, format.dwRGBBitCount, format.dwRBitMask, format.dwGBitMask,
+         format.dwBBitMask, format.dwRGBAlphaBitMask});
+    if (conversion.kind == PixelConversionKind::opaqueRgb)
+        surface.d3dFormat = d3dFormatRgb32NoAlpha;
+    setPalette(conversion, surface.palette
+                               ? reinterpret_cast<const std::uint8_t *>(surface.palette->entries)
+                               : nullptr);
+    return conversion;
+}
+
 StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &holder)
 {
     const SurfaceGeometry geometry = geometryOf(surface);
@@ -183,23 +198,37 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
     if (band.empty() || !stagingCovers(surface, holder))
         return StagingResult::notConverted;
 
-    const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
-    PixelConversion conversion = selectPixelConversion(
-        {surface.d3dFormat, format.dwRGBBitCount, format.dwRBitMask, format.dwGBitMask,
-         format.dwBBitMask, format.dwRGBAlphaBitMask});
-    if (conversion.kind == PixelConversionKind::opaqueRgb)
-        surface.d3dFormat = d3dFormatRgb32NoAlpha;
-    // Taken before the lock, as the palette stands at this Unlock.
-    setPalette(conversion, surface.palette
-                               ? reinterpret_cast<const std::uint8_t *>(surface.palette->entries)
-                               : nullptr);
-
+    PixelConversion conversion = conversionNow(surface);
     const RECT rows = {0, LONG(band.firstRow), LONG(geometry.width), LONG(band.endRow)};
     d9::D3DLOCKED_RECT locked;
     if (FAILED(lockStaging(surface, holder, &rows, locked)))
         return StagingResult::notConverted;
     convertChangedPages(conversion, geometry, surface.pixelMemory, writeWatchAddresses, count,
                           pageSize, band, locked.pBits, locked.Pitch);
+    unlockStaging(surface, holder);
+    return StagingResult::converted;
+}
+
+// The game's own buffer has no watch over it: every row is converted.
+StagingResult convertEveryRow(SurfaceObject &surface, const StagingHolder &holder)
+{
+    const SurfaceGeometry geometry = geometryOf(surface);
+    std::size_t bytes = 0;
+    if (geometry.width == 0 || geometry.height == 0 || !pixelBytes(geometry, bytes) ||
+        bytes > surface.pixelMemoryBytes || !stagingCovers(surface, holder))
+        return StagingResult::notConverted;
+    PixelConversion conversion = conversionNow(surface);
+    const RECT whole = {0, 0, LONG(geometry.width), LONG(geometry.height)};
+    d9::D3DLOCKED_RECT locked;
+    if (FAILED(lockStaging(surface, holder, &whole, locked)))
+        return StagingResult::notConverted;
+    if (pitchHolds(locked, SIZE_T(geometry.width) * 4)) {
+        const SIZE_T rowBytes = SIZE_T(geometry.width) * geometry.bytesPerPixel;
+        BYTE *bits = static_cast<BYTE *>(locked.pBits);
+        for (DWORD y = 0; y < geometry.height; ++y)
+            convertPixels(conversion, surface.pixelMemory + SIZE_T(y) * rowBytes,
+                          bits + SIZE_T(y) * SIZE_T(locked.Pitch), geometry.width);
+    }
     unlockStaging(surface, holder);
     return StagingResult::converted;
 }
@@ -234,7 +263,7 @@ SIZE_T watchedPixelBytes(const SurfaceObject &surface)
 void resetPixelWatch(SurfaceObject &surface)
 {
     const SIZE_T bytes = watchedPixelBytes(surface);
-    if (resetWriteWatchProc && surface.pixelMemory && bytes)
+    if (resetWriteWatchProc && surface.pixelMemory && bytes && !surface.pixelMemoryIsCallers)
         resetWriteWatchProc(surface.pixelMemory, bytes);
 }
 
@@ -291,6 +320,8 @@ StagingResult convertIntoStaging(SurfaceObject &surface, const StagingHolder &ho
 {
     if (surface.surfaceDesc.ddpfPixelFormat.dwFourCC != 0)
         return copyCompressed(surface, holder);
+    if (surface.pixelMemoryIsCallers)
+        return convertEveryRow(surface, holder);
     return convertReportedPages(surface, holder);
 }
 

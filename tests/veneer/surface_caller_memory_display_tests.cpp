@@ -1,0 +1,187 @@
+// A program's own pixel buffer as a surface's memory, through the built ddraw.dll in a
+// window: the sequence of a game library's windowed video driver (IDirectDraw2 and
+// IDirectDrawSurface3, the buffer handed over with SetSurfaceDesc), and the same buffer
+// given to CreateSurface.
+#include "blt_screen_support.h"
+#include "com_holder.h"
+
+namespace {
+
+using namespace screen_support;
+
+constexpr DWORD width = 640, height = 480;
+constexpr WORD red565 = 0xF800, green565 = 0x07E0, blue565 = 0x001F;
+
+// The program's buffer: committed memory of its own, released only after the surface.
+struct ProgramBuffer {
+    explicit ProgramBuffer(size_t bytes)
+        : pixels(static_cast<WORD *>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))),
+          bytes(bytes)
+    {
+    }
+    ~ProgramBuffer() { VirtualFree(pixels, 0, MEM_RELEASE); }
+    bool stillCommitted() const
+    {
+        MEMORY_BASIC_INFORMATION region = {};
+        return VirtualQuery(pixels, &region, sizeof region) && region.State == MEM_COMMIT &&
+               region.RegionSize >= bytes;
+    }
+    WORD *pixels;
+    size_t bytes;
+};
+
+DDSURFACEDESC shortOffscreenDescriptor()
+{
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    return desc;
+}
+
+class CallerMemoryOnScreen : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        startDevice(width, height, 16);
+        ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw2, directDraw2.outVoid()), DD_OK);
+    }
+    void TearDown() override
+    {
+        clipper.reset();
+        directDraw2.reset();
+        ScreenFixture::TearDown();
+    }
+
+    // The primary with a clipper on the window, as a windowed program makes it.
+    void makePrimaryWithClipper(ComHolder<IDirectDrawSurface> &primary)
+    {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(directDraw2->CreateSurface(&desc, primary.out(), nullptr), DD_OK);
+        ASSERT_EQ(directDraw2->CreateClipper(0, clipper.out(), nullptr), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper.get()), DD_OK);
+    }
+
+    // Red on the left, green on the right, a blue square top left.
+    static void drawPicture(WORD *pixels)
+    {
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                pixels[y * width + x] = x < 64 && y < 64 ? blue565 : x < width / 2 ? red565 : green565;
+    }
+
+    void expectPictureOnScreen()
+    {
+        EXPECT_SCREEN_COLOUR(window, 100, 200, red);
+        EXPECT_SCREEN_COLOUR(window, 500, 300, green);
+        EXPECT_SCREEN_COLOUR(window, 10, 10, blue);
+        EXPECT_SCREEN_COLOUR(window, 639, 479, green);
+    }
+
+    ComHolder<IDirectDraw2> directDraw2;
+    ComHolder<IDirectDrawClipper> clipper;
+};
+
+TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenWithSetSurfaceDescIsLockedAndBlittedToTheScreen)
+{
+    ProgramBuffer buffer(size_t(width) * height * 2);
+    ASSERT_NE(buffer.pixels, nullptr);
+    {
+        ComHolder<IDirectDrawSurface> primary;
+        makePrimaryWithClipper(primary);
+
+        ComHolder<IDirectDrawSurface> created;
+        DDSURFACEDESC desc = shortOffscreenDescriptor();
+        ASSERT_EQ(directDraw2->CreateSurface(&desc, created.out(), nullptr), DD_OK);
+        ComHolder<IDirectDrawSurface3> offscreen;
+        ASSERT_EQ(created->QueryInterface(IID_IDirectDrawSurface3, offscreen.outVoid()), DD_OK);
+
+        DDSURFACEDESC given = {};
+        given.dwSize = sizeof(given);
+        ASSERT_EQ(offscreen->GetSurfaceDesc(&given), DD_OK);
+        given.dwFlags |= DDSD_LPSURFACE | DDSD_PITCH;
+        given.lpSurface = buffer.pixels;
+        given.lPitch = LONG(width * 2);
+        ASSERT_EQ(offscreen->SetSurfaceDesc(&given, 0), DD_OK);
+
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(offscreen->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(locked.lpSurface, buffer.pixels) << "Lock hands out the program's buffer";
+        EXPECT_EQ(locked.lPitch, LONG(width * 2));
+        drawPicture(static_cast<WORD *>(locked.lpSurface));
+        ASSERT_EQ(offscreen->Unlock(locked.lpSurface), DD_OK);
+
+        RECT onScreen = clientOnScreen(window, {0, 0, LONG(width), LONG(height)});
+        ASSERT_EQ(primary->Blt(&onScreen, reinterpret_cast<IDirectDrawSurface *>(offscreen.get()), nullptr,
+                               DDBLT_WAIT, nullptr),
+                  DD_OK);
+        expectPictureOnScreen();
+
+        // The next frame goes into the buffer without a Lock, as the program's own drawing does.
+        for (DWORD y = 0; y < 64; ++y)
+            for (DWORD x = 0; x < 64; ++x)
+                buffer.pixels[y * width + x] = green565;
+        ASSERT_EQ(primary->Blt(&onScreen, reinterpret_cast<IDirectDrawSurface *>(offscreen.get()), nullptr,
+                               DDBLT_WAIT, nullptr),
+                  DD_OK);
+        EXPECT_SCREEN_COLOUR(window, 10, 10, green);
+    }
+    EXPECT_TRUE(buffer.stillCommitted()) << "the library freed the program's buffer";
+    EXPECT_EQ(buffer.pixels[0], green565);
+}
+
+TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenToCreateSurfaceIsTheSurfacesMemory)
+{
+    ProgramBuffer buffer(size_t(width) * height * 2);
+    ASSERT_NE(buffer.pixels, nullptr);
+    drawPicture(buffer.pixels);
+    {
+        ComHolder<IDirectDrawSurface> primary;
+        makePrimaryWithClipper(primary);
+
+        DDSURFACEDESC desc = shortOffscreenDescriptor();
+        desc.dwFlags |= DDSD_LPSURFACE | DDSD_PITCH | DDSD_PIXELFORMAT;
+        desc.lpSurface = buffer.pixels;
+        desc.lPitch = LONG(width * 2);
+        desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
+        desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+        desc.ddpfPixelFormat.dwRGBBitCount = 16;
+        desc.ddpfPixelFormat.dwRBitMask = 0xF800;
+        desc.ddpfPixelFormat.dwGBitMask = 0x07E0;
+        desc.ddpfPixelFormat.dwBBitMask = 0x001F;
+        ComHolder<IDirectDrawSurface> offscreen;
+        ASSERT_EQ(directDraw2->CreateSurface(&desc, offscreen.out(), nullptr), DD_OK);
+
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(offscreen->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(locked.lpSurface, buffer.pixels);
+        ASSERT_EQ(offscreen->Unlock(locked.lpSurface), DD_OK);
+
+        // A fill of the surface lands in the buffer.
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = blue565;
+        RECT corner = {600, 440, 640, 480};
+        ASSERT_EQ(offscreen->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        EXPECT_EQ(buffer.pixels[479 * width + 639], blue565);
+        EXPECT_EQ(buffer.pixels[479 * width + 599], green565);
+
+        RECT onScreen = clientOnScreen(window, {0, 0, LONG(width), LONG(height)});
+        ASSERT_EQ(primary->Blt(&onScreen, offscreen.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_SCREEN_COLOUR(window, 100, 200, red);
+        EXPECT_SCREEN_COLOUR(window, 10, 10, blue);
+        EXPECT_SCREEN_COLOUR(window, 639, 479, blue);
+        EXPECT_SCREEN_COLOUR(window, 500, 300, green);
+    }
+    EXPECT_TRUE(buffer.stillCommitted());
+}
+
+} // namespace
