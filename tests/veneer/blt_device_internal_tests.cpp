@@ -1,9 +1,11 @@
-// Blt on a device of the test's own: colour fills of render targets on the GPU and in memory,
-// closed by an Unlock like a copy, with the game's viewport and render target kept; depth
+// Blt on a device of the test's own: colour fills and copies onto render targets in memory
+// and the staging copy, reaching the GPU once at the next draw or Flip, with the game's
+// viewport and render target kept and nothing read back that the device did not draw; depth
 // fills at the Z buffer's own depth; copies into textures uploaded; compressed sources; and
 // render targets the device drew into read back before they are copied.
 #include "device_method_hook.h"
 #include "surface_lock_support.h"
+#include "direct3d/draw_batch.h"
 
 using namespace locktest;
 
@@ -56,6 +58,8 @@ TEST_F(BltOnDevice, AColourFillOfARenderTargetLandsOnTheGpuAndInMemoryAndKeepsTh
     if (target)
         target->Release();
 
+    // The render target receives the fill when a draw needs it.
+    completeDeferredUpload(surface);
     const Picture gpu = gpuPixels(surface);
     EXPECT_EQ(argbText(gpu.at(20, 20) & 0xFFFFFF), argbText(0x848284));
     EXPECT_EQ(argbText(gpu.at(2, 2) & 0xFFFFFF), argbText(0x00FF00));
@@ -64,7 +68,7 @@ TEST_F(BltOnDevice, AColourFillOfARenderTargetLandsOnTheGpuAndInMemoryAndKeepsTh
     EXPECT_EQ(get16(surface->pixelMemory, 20 * 64 + 20), 0x8410);
     EXPECT_EQ(get16(surface->pixelMemory, 2 * 64 + 2), 0x07E0) << "what the device drew was read back first";
     EXPECT_EQ(get16(surface->pixelMemory, 40 * 64 + 50), 0);
-    EXPECT_EQ(surface->isLocked, 0) << "the fill was closed by an Unlock";
+    EXPECT_EQ(surface->isLocked, 0) << "the fill leaves no lock open";
 }
 
 TEST_F(BltOnDevice, AnEightBitColourFillTakesThePalettesColour)
@@ -76,9 +80,122 @@ TEST_F(BltOnDevice, AnEightBitColourFillTakesThePalettesColour)
     surface->palette = makePalette(entries);
     DDBLTFX fx = fillEffects(0x105);
     ASSERT_EQ(as7(surface)->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    completeDeferredUpload(surface);
     EXPECT_EQ(argbText(gpuPixels(surface).at(31, 31) & 0xFFFFFF), argbText(0x112233));
     EXPECT_EQ(surface->pixelMemory[0], 5);
     EXPECT_EQ(surface->pixelMemory[32 * 32 - 1], 5);
+}
+
+// What the blits asked of the device: read-backs, uploads and clears.
+struct TransferCounts {
+    int readBacks = 0, uploads = 0, clears = 0;
+};
+TransferCounts transfers;
+MethodHook *readBackHook = nullptr, *uploadHook = nullptr, *countedClearHook = nullptr;
+constexpr size_t deviceUpdateSurfaceIndex = 30, deviceGetRenderTargetDataIndex = 32;
+
+HRESULT STDMETHODCALLTYPE countReadBack(d9::IDirect3DDevice9 *device, d9::IDirect3DSurface9 *from, d9::IDirect3DSurface9 *to)
+{
+    ++transfers.readBacks;
+    using Call = HRESULT(STDMETHODCALLTYPE *)(d9::IDirect3DDevice9 *, d9::IDirect3DSurface9 *, d9::IDirect3DSurface9 *);
+    return readBackHook->originalAt<Call>(deviceGetRenderTargetDataIndex)(device, from, to);
+}
+
+HRESULT STDMETHODCALLTYPE countUpload(d9::IDirect3DDevice9 *device, d9::IDirect3DSurface9 *from, const RECT *fromRect,
+                                      d9::IDirect3DSurface9 *to, const POINT *at)
+{
+    ++transfers.uploads;
+    using Call = HRESULT(STDMETHODCALLTYPE *)(d9::IDirect3DDevice9 *, d9::IDirect3DSurface9 *, const RECT *,
+                                              d9::IDirect3DSurface9 *, const POINT *);
+    return uploadHook->originalAt<Call>(deviceUpdateSurfaceIndex)(device, from, fromRect, to, at);
+}
+
+HRESULT STDMETHODCALLTYPE countClear(d9::IDirect3DDevice9 *device, DWORD count, const d9::D3DRECT *rects, DWORD flags,
+                                     D3DCOLOR color, float z, DWORD stencil)
+{
+    ++transfers.clears;
+    using Clear = HRESULT(STDMETHODCALLTYPE *)(d9::IDirect3DDevice9 *, DWORD, const d9::D3DRECT *, DWORD, D3DCOLOR,
+                                               float, DWORD);
+    return countedClearHook->originalAt<Clear>(deviceClearIndex)(device, count, rects, flags, color, z, stencil);
+}
+
+// Counts the device's transfers while it lives.
+class TransferCounter {
+public:
+    TransferCounter()
+        : readBack(direct3DDevice9, deviceGetRenderTargetDataIndex, reinterpret_cast<void *>(&countReadBack), deviceMethodCount),
+          upload(direct3DDevice9, deviceUpdateSurfaceIndex, reinterpret_cast<void *>(&countUpload), deviceMethodCount),
+          clear(direct3DDevice9, deviceClearIndex, reinterpret_cast<void *>(&countClear), deviceMethodCount)
+    {
+        readBackHook = &readBack;
+        uploadHook = &upload;
+        countedClearHook = &clear;
+        transfers = {};
+    }
+    ~TransferCounter() { readBackHook = uploadHook = countedClearHook = nullptr; }
+
+private:
+    // Destroyed in the reverse order, each putting back the table it found.
+    MethodHook readBack, upload, clear;
+};
+
+// Small blits cost their own pixels: a render target whose memory is current is neither
+// cleared nor read back, and all the blits of a frame reach it in one upload. Only after the
+// device drew into it is it read back, once, before the next blit.
+TEST_F(BltOnDevice, SmallBlitsOntoARenderTargetReadNothingBackAndUploadOnceForTheDraw)
+{
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48), formatR5G6B5));
+    SurfaceObject *sprite = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 4, 4), formatR5G6B5));
+    ASSERT_TRUE(surface && sprite && surface->renderTarget);
+    BYTE *spritePixels = lock4(sprite);
+    for (int i = 0; i < 16; ++i)
+        put16(spritePixels, i, i == 0 ? 0xF81F : 0x001F);  // the key colour in the corner
+    unlock4(sprite);
+    DDCOLORKEY key = {0xF81F, 0xF81F};
+    ASSERT_EQ(as7(sprite)->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+
+    {
+        TransferCounter counter;
+        for (LONG i = 0; i < 10; ++i) {
+            RECT pixel = {i, 0, i + 1, 1};
+            DDBLTFX fx = fillEffects(0xF800);
+            ASSERT_EQ(as7(surface)->Blt(&pixel, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            ASSERT_EQ(as7(surface)->BltFast(4 * DWORD(i), 10, as7(sprite), nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        }
+        EXPECT_EQ(transfers.readBacks, 0);
+        EXPECT_EQ(transfers.uploads, 0);
+        EXPECT_EQ(transfers.clears, 0);
+        completeDeferredUpload(surface);
+        EXPECT_EQ(transfers.uploads, 1) << "one upload carries every blit";
+        completeDeferredUpload(surface);
+        EXPECT_EQ(transfers.uploads, 1) << "nothing is left to upload";
+    }
+    const Picture gpu = gpuPixels(surface);
+    EXPECT_EQ(argbText(gpu.at(9, 0) & 0xFFFFFF), argbText(0xFF0000));
+    EXPECT_EQ(argbText(gpu.at(10, 0) & 0xFFFFFF), argbText(0));
+    EXPECT_EQ(argbText(gpu.at(37, 11) & 0xFFFFFF), argbText(0x0000FF));
+    EXPECT_EQ(argbText(gpu.at(36, 10) & 0xFFFFFF), argbText(0)) << "the key colour is not copied";
+
+    // The device draws: the next blit reads its drawing back first, and only once.
+    clearOnGpu(surface, {60, 40, 64, 48}, 0xFF00FF00);
+    {
+        TransferCounter counter;
+        RECT pixel = {0, 47, 1, 48};
+        DDBLTFX fx = fillEffects(0x001F);
+        ASSERT_EQ(as7(surface)->Blt(&pixel, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        ASSERT_EQ(as7(surface)->Blt(&pixel, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        EXPECT_GE(transfers.readBacks, 1);
+        const int afterFirst = transfers.readBacks;
+        ASSERT_EQ(as7(surface)->BltFast(0, 0, as7(sprite), nullptr, 0), DD_OK);
+        EXPECT_EQ(transfers.readBacks, afterFirst);
+        EXPECT_EQ(transfers.uploads, 0);
+    }
+    EXPECT_EQ(get16(surface->pixelMemory, 47 * 64 + 63), 0x07E0) << "what the device drew is in memory";
+    completeDeferredUpload(surface);
+    const Picture after = gpuPixels(surface);
+    EXPECT_EQ(argbText(after.at(63, 47) & 0xFFFFFF), argbText(0x00FF00));
+    EXPECT_EQ(argbText(after.at(0, 47) & 0xFFFFFF), argbText(0x0000FF));
+    EXPECT_EQ(argbText(after.at(9, 0) & 0xFFFFFF), argbText(0xFF0000));
 }
 
 TEST_F(BltOnDevice, AColourFillOfThePrimaryIsPresentedLikeACopy)

@@ -8,6 +8,7 @@
 #include "common/api_lock.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_upload.h"
 
 DrawBatch drawBatch;
 
@@ -278,11 +279,15 @@ void uploadPostponedPixels(SurfaceObject *surface)
 
 void completeDeferredUpload(SurfaceObject *renderTarget)
 {
-    if (!renderTarget || !renderTarget->uploadDeferred)
+    if (!renderTarget)
         return;
-    renderTarget->forcedUpload = 1;
-    uploadPostponedPixels(renderTarget);
-    renderTarget->forcedUpload = 0;
+    if (renderTarget->uploadDeferred) {
+        renderTarget->forcedUpload = 1;
+        uploadPostponedPixels(renderTarget);
+        renderTarget->forcedUpload = 0;
+    }
+    // Blits since the last upload wrote only the staging copy: the draw goes on top of them.
+    uploadStagingAhead(*renderTarget);
 }
 
 void markDrawnInto(SurfaceObject *renderTarget)

@@ -8,6 +8,7 @@
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_upload.h"
 
 namespace {
 
@@ -232,6 +233,9 @@ HRESULT STDMETHODCALLTYPE ViewportObject::GetBackgroundDepth2(IDirectDrawSurface
 void ViewportObject::clearDevice(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     flushBatch();
+    // Blits that wrote only the staging copy go under the clear, not over it later.
+    if (SurfaceObject *target = liveSurface(renderTarget); target && (flags & D3DCLEAR_TARGET))
+        uploadStagingAhead(*target);
     direct3DDevice9->Clear(count, reinterpret_cast<const d9::D3DRECT *>(rects), flags, color, z, stencil);
     // The cleared Direct3D 9 copy is newer than the surface memory: a later Lock reads it
     // back. A postponed upload is left to the next draw or Flip.

@@ -1,7 +1,9 @@
 // Blt, BltFast and BltBatch of surfaces. A software blitter works on the surfaces'
-// pixelMemory; what it writes reaches the GPU through the destination's Unlock, which closes
-// every copy and every colour fill, as an Unlock of the game's own would. Only colour fills
-// of a render target and depth fills also talk to the device.
+// pixelMemory. What it writes onto a render target (a flip chain, the primary, a 3D surface)
+// is converted into the staging copy at once and reaches the GPU with the frame's Flip,
+// presentation or next draw, so that a small blit costs its own pixels; on other surfaces the
+// destination's Unlock closes every copy and every colour fill, as an Unlock of the game's
+// own would. Depth fills and copies from compressed surfaces talk to the device.
 #include <cstdint>
 
 #include "common/api_lock.h"
@@ -15,6 +17,7 @@
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
 #include "directdraw/surface_dc.h"
+#include "directdraw/surface_upload.h"
 
 namespace {
 
@@ -117,15 +120,47 @@ void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
     }
 }
 
+// Where the blitter's writes into a destination go on from pixelMemory: into the staging copy
+// of a render target that keeps it (the upload then waits for the frame's Flip, presentation
+// or draw), or through the destination's own Lock and Unlock.
+class DestinationWrite {
+public:
+    DestinationWrite(SurfaceObject &surface, BltForm form)
+        : surface(surface), form(form), staged(keepsStagingOnBlit(surface))
+    {
+        if (staged) {
+            settleDeviceContext(surface);
+            watchSettled = prepareStagedBlit(surface);
+        } else {
+            lockForBlit(surface, nullptr);
+        }
+    }
+    // Whether the GPU copy is left to the staging copy, so that nothing else needs doing there.
+    bool isStaged() const { return staged; }
+    void finish(const RECT &written)
+    {
+        if (staged)
+            finishStagedBlit(surface, written, watchSettled);
+        else
+            unlockForBlit(surface, form);
+    }
+
+private:
+    SurfaceObject &surface;
+    BltForm form;
+    bool staged;
+    bool watchSettled = false;
+};
+
 void colorFill(SurfaceObject &surface, const RECT &rect, DWORD fill, BltForm form)
 {
-    lockForBlit(surface, nullptr);
-    if (direct3DDevice9 && isRenderTarget(surface) && surface.renderTarget)
+    DestinationWrite write(surface, form);
+    if (!write.isStaged() && direct3DDevice9 && isRenderTarget(surface) && surface.renderTarget)
         clearRenderTarget(surface, rect, gpuFillColor(surface, fill));
     BlitSurface pixels;
     if (blitSurfaceOf(surface, pixels) && pixels.bytesPerPixel != 3)
         fillBlitRect(pixels, blitRectOf(rect), fill);
-    unlockForBlit(surface, form);
+    write.finish(rect);
 }
 
 // dwFillDepth on the 0..1 scale of the Z buffer's own depth.
@@ -208,6 +243,7 @@ void copyCompressed(SurfaceObject &destination, SurfaceObject &source, BltForm f
     if (destinationFourCC == 0) {
         if (direct3DDevice9 && destination.renderTarget) {
             if (d9::IDirect3DSurface9 *data = compressedDataSurface(source)) {
+                uploadStagingAhead(destination);
                 flushBatch();
                 d9::D3DXLoadSurfaceFromSurface(destination.renderTarget, nullptr, nullptr, data,
                                                nullptr, nullptr, D3DX_FILTER_NONE, 0);
@@ -250,7 +286,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
         return DD_OK;
     }
 
-    lockForBlit(destination, nullptr);
+    DestinationWrite write(destination, form);
     BlitSurface from, to;
     if (blitSurfaceOf(source, from) && blitSurfaceOf(destination, to)) {
         const BlitRect fromRect = blitRectOf(sourceRect), toRect = blitRectOf(destinationRect);
@@ -273,7 +309,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
             copyBlitPixels(from, fromRect, to, toRect, pixelEffects);
         }
     }
-    unlockForBlit(destination, form);
+    write.finish(destinationRect);
     return DD_OK;
 }
 

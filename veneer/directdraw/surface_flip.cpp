@@ -8,6 +8,7 @@
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 #include "directdraw/surface_lock.h"
+#include "directdraw/surface_upload.h"
 
 namespace {
 
@@ -49,17 +50,20 @@ HRESULT findExchangePartners(SurfaceObject &front, SurfaceObject *&first, Surfac
 }
 
 // What the surfaces trade: the memory (and the descriptor's pointer to it), whether the GPU
-// holds newer pixels, the staging copy and the render target. Everything else stays.
+// or the staging copy holds newer pixels, the staging copy and the render target. Everything
+// else stays.
 struct FlipContents {
     BYTE *pixelMemory;
     LONG gpuWritten;
+    LONG stagingAhead;
     d9::IDirect3DSurface9 *sysmemSurface;
     d9::IDirect3DSurface9 *renderTarget;
 };
 
 FlipContents takeContents(const SurfaceObject &surface)
 {
-    return {surface.pixelMemory, surface.gpuWritten, surface.sysmemSurface, surface.renderTarget};
+    return {surface.pixelMemory, surface.gpuWritten, surface.stagingAhead, surface.sysmemSurface,
+            surface.renderTarget};
 }
 
 void giveContents(SurfaceObject &surface, const FlipContents &contents)
@@ -67,6 +71,7 @@ void giveContents(SurfaceObject &surface, const FlipContents &contents)
     surface.pixelMemory = contents.pixelMemory;
     surface.surfaceDesc.lpSurface = contents.pixelMemory;
     surface.gpuWritten = contents.gpuWritten;
+    surface.stagingAhead = contents.stagingAhead;
     surface.sysmemSurface = contents.sysmemSurface;
     surface.renderTarget = contents.renderTarget;
 }
@@ -160,6 +165,8 @@ HRESULT flipFront(SurfaceObject &front, PostponedUpload postponed)
     }
 
     SurfaceObject &shown = *front.backBuffer;
+    // The frame's blits reach the render target here, all in one upload.
+    uploadStagingAhead(shown);
     if (presentBackBuffer(shown) == D3DERR_DEVICELOST) {
         InterlockedExchange(&deviceLost, 1);
         return DDERR_SURFACELOST;

@@ -135,6 +135,8 @@ void SurfaceObject::releaseResources()
     releaseAndClear(resolveTarget565);
     releaseAndClear(texture);
     releaseAndClear(sysmemTexture);
+    // The staging copy went with them; pixelMemory holds the pixels for the re-upload.
+    stagingAhead = 0;
 }
 
 void SurfaceObject::recreateResources()

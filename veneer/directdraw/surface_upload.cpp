@@ -325,6 +325,60 @@ StagingResult convertIntoStaging(SurfaceObject &surface, const StagingHolder &ho
     return convertReportedPages(surface, holder);
 }
 
+namespace {
+
+void copyStagingToRenderTarget(SurfaceObject &objects)
+{
+    if (multisamplingChosen(settings.antialiasingSetting) && objects.resolveTarget) {
+        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
+        direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
+                                     d9::D3DTEXF_NONE);
+    } else {
+        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
+    }
+    objects.stagingAhead = 0;
+}
+
+// The staging copy holds pixels the render target lacks; the primary is shown from the
+// staging copy by the next presentation as well.
+void markStagingAhead(SurfaceObject &surface)
+{
+    surface.stagingAhead = 1;
+    if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)
+        InterlockedExchange(&presentPending, 1);
+}
+
+// Converts the columns [left, right) of the rows [top, bottom) of pixelMemory into the
+// staging copy.
+bool convertRectangle(SurfaceObject &surface, const RECT &rect)
+{
+    const SurfaceGeometry geometry = geometryOf(surface);
+    if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
+        DWORD(rect.right) > geometry.width || DWORD(rect.bottom) > geometry.height)
+        return true;
+    const StagingHolder holder = {&surface, 0};
+    std::size_t bytes = 0;
+    if (!pixelBytes(geometry, bytes) || bytes > surface.pixelMemoryBytes || !stagingCovers(surface, holder))
+        return false;
+    PixelConversion conversion = conversionNow(surface);
+    d9::D3DLOCKED_RECT locked;
+    if (FAILED(lockStaging(surface, holder, &rect, locked)))
+        return false;
+    const DWORD columns = DWORD(rect.right - rect.left);
+    if (pitchHolds(locked, SIZE_T(columns) * 4)) {
+        const SIZE_T rowBytes = SIZE_T(geometry.width) * geometry.bytesPerPixel;
+        const BYTE *source = surface.pixelMemory + SIZE_T(rect.top) * rowBytes +
+                             SIZE_T(rect.left) * geometry.bytesPerPixel;
+        BYTE *bits = static_cast<BYTE *>(locked.pBits);
+        for (LONG y = rect.top; y < rect.bottom; ++y, source += rowBytes, bits += locked.Pitch)
+            convertPixels(conversion, source, bits, columns);
+    }
+    unlockStaging(surface, holder);
+    return true;
+}
+
+} // namespace
+
 void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
 {
     SurfaceObject &objects = *holder.surface;
@@ -339,13 +393,60 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
         direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
         return;
     }
-    if (multisamplingChosen(settings.antialiasingSetting) && objects.resolveTarget) {
-        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
-        direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
-                                     d9::D3DTEXF_NONE);
+    copyStagingToRenderTarget(objects);
+}
+
+bool keepsStagingOnBlit(SurfaceObject &surface)
+{
+    const DWORD caps = surface.surfaceDesc.ddsCaps.dwCaps;
+    if (!direct3DDevice9 || !(caps & DDSCAPS_3DDEVICE) || (caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) ||
+        surface.surfaceDesc.ddpfPixelFormat.dwFourCC != 0 || !surface.pixelMemory)
+        return false;
+    const StagingHolder holder = {&surface, 0};
+    return hasColorStaging(surface, holder) && stagingCovers(surface, holder);
+}
+
+bool prepareStagedBlit(SurfaceObject &surface)
+{
+    if (surface.gpuWritten) {
+        readBackDrawnColors(surface);
+        return true;
+    }
+    // What the game wrote since the watch was last reset reaches the staging copy now, so
+    // that the watch can be reset after the blit without losing it.
+    const StagingHolder holder = {&surface, 0};
+    switch (convertIntoStaging(surface, holder)) {
+    case StagingResult::converted:
+        markStagingAhead(surface);
+        return true;
+    case StagingResult::nothingChanged:
+        return true;
+    case StagingResult::notConverted:
+        break;
+    }
+    return false;
+}
+
+void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSettled)
+{
+    // A staging copy that cannot be written leaves the pages reported, for the next Unlock.
+    if (!convertRectangle(surface, written))
+        return;
+    if (watchSettled)
+        resetPixelWatch(surface);
+    markStagingAhead(surface);
+}
+
+void uploadStagingAhead(SurfaceObject &surface)
+{
+    if (!surface.stagingAhead)
+        return;
+    if (!direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
+        surface.stagingAhead = 0;
         return;
     }
-    direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
+    flushBatch();
+    copyStagingToRenderTarget(surface);
 }
 
 void markEveryPixelPageWritten(SurfaceObject &surface)

@@ -40,3 +40,21 @@ StagingResult convertIntoStaging(SurfaceObject &surface, const StagingHolder &ho
 // Moves the staging copy on: the primary surface waits for the presentation, a texture goes
 // to its default-pool texture, any other surface to its render target.
 void uploadStaging(SurfaceObject &surface, const StagingHolder &holder);
+
+// Blits onto a render target (a flip chain, the primary, any 3D surface but a texture) with
+// its Direct3D 9 objects keep its staging copy themselves: the blitter writes pixelMemory, the
+// rectangle it wrote is converted into the staging copy, and the render target receives it
+// at the next Flip, presentation or device draw, instead of at every call. Nothing is read
+// back from the GPU unless the device drew into the surface since.
+bool keepsStagingOnBlit(SurfaceObject &surface);
+// Before the blitter writes: pixelMemory and the staging copy made current, what the device
+// drew read back, the pages the game wrote since the watch was reset converted. False when
+// those pages could not be converted: the watch must then keep them.
+bool prepareStagedBlit(SurfaceObject &surface);
+// After: the written rectangle converted into the staging copy, the watch reset when
+// watchSettled (the blitter's own writes need no second conversion), the upload left pending.
+void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSettled);
+
+// Moves a staging copy that blits left ahead into the render target, before anything draws
+// on the GPU or shows the render target.
+void uploadStagingAhead(SurfaceObject &surface);
