@@ -123,17 +123,17 @@ TEST_F(Flip, ShowsTheBackBuffersFrameAndTradesMemoryInEveryVersion)
     }
 }
 
-// A back buffer's pixels written before its Lock are not among the pages its watch reports:
-// IDirectDrawSurface4's Flip converts the whole surface, IDirectDrawSurface7's only the pages
-// written since the Lock.
-TEST_F(Flip, CompletesPostponedUploadsWholeThroughVersion4AndByWrittenPagesThroughVersion7)
+// A back buffer's pixels written before its Lock reach the screen with the postponed upload
+// too: IDirectDrawSurface4's Flip converts the whole surface, IDirectDrawSurface7's every
+// page that differs from what was converted last.
+TEST_F(Flip, CompletesPostponedUploadsWithThePixelsWrittenBeforeTheLock)
 {
     const struct {
         const char *version;
         NamedColour belowTheWrittenRows;
     } cases[] = {
         {"IDirectDrawSurface4", red},
-        {"IDirectDrawSurface7", green},
+        {"IDirectDrawSurface7", red},
     };
     const InterfaceVersion &immediate = versionNamed("IDirectDrawSurface");
     for (const auto &c : cases) {
@@ -148,8 +148,8 @@ TEST_F(Flip, CompletesPostponedUploadsWholeThroughVersion4AndByWrittenPagesThrou
         ASSERT_EQ(immediate.fillAndFlip(front, back, green.rgb), DD_OK);
         EXPECT_SCREEN_COLOUR(window, appWidth / 2, appHeight / 2, green);
 
-        // Red written without a Lock; then Lock (which resets the watch), blue into the top
-        // row, Unlock: the upload waits for the Flip.
+        // Red written without a Lock; then Lock, blue into the top row, Unlock: the upload
+        // waits for the Flip.
         DWORD *pixels = static_cast<DWORD *>(memoryOf(back));
         for (DWORD i = 0; i < appWidth * appHeight; ++i)
             pixels[i] = red.rgb;

@@ -152,12 +152,13 @@ protected:
 constexpr size_t writtenPixel = 5000;             // row 7: its page holds rows 6 to 12
 constexpr size_t keptPointerPixel = 400 * 640 + 10;  // far below that page
 
-TEST_F(LockOnScreen, OnlyThePagesWrittenSinceTheLockAreShown)
+TEST_F(LockOnScreen, PixelsWrittenBeforeTheLockAreShownWithTheLockedOnes)
 {
     BYTE *pixels = showFrame(redIndex);
     ASSERT_NE(pixels, nullptr);
 
-    // Written before the Lock, which resets the watch through IDirectDrawSurface7: forgotten.
+    // Written before the Lock, through the pointer of an earlier one: the screen's pixels are
+    // compared with what was shown, so nothing the game wrote is forgotten.
     pixels[keptPointerPixel] = greenIndex;
     DDSURFACEDESC2 locked = {};
     locked.dwSize = sizeof(locked);
@@ -166,7 +167,7 @@ TEST_F(LockOnScreen, OnlyThePagesWrittenSinceTheLockAreShown)
     ASSERT_EQ(primary7->Unlock(nullptr), DD_OK);
 
     EXPECT_EQ(awaitColor(writtenPixel, blue), blue);
-    EXPECT_EQ(screenPixel(onScreen(keptPointerPixel)), red);
+    EXPECT_EQ(screenPixel(onScreen(keptPointerPixel)), green);
     EXPECT_EQ(screenPixel(onScreen(writtenPixel - 1)), red);
     EXPECT_EQ(screenPixel(onScreen(0)), red);
     EXPECT_EQ(screenPixel(onScreen(size_t(width) * height - 1)), red);

@@ -21,7 +21,7 @@ struct ReadBackCase {
     DWORD fill;          // the game's pixels before the draw
     DWORD fillArgb;      // what they become in the staging copy
     DWORD cleared;       // the drawn colour in the surface's format
-    DWORD clearedAgain;  // the drawn pixels once Unlock converts their page again
+    DWORD clearedAgain;  // the drawn pixels once the game rewrote a pixel of their page unchanged
     DWORD written;       // a pixel the game writes after the draw
     DWORD writtenArgb;
 };
@@ -41,11 +41,12 @@ const ReadBackCase readBackCases[] = {
      0xFF1045A5, 0xFC00, clearColor, 0xF800, 0xFFFF0000},
     {"R5G6B5 on the reference device", formatR5G6B5, AntialiasingSetting::application, 1, 0x1234,
      0xFF1045A5, 0xFC00, clearColor, 0xF800, 0xFFFF0000},
-    // Other 16-bit layouts come back in their own layout, not as R5G6B5.
+    // Other 16-bit layouts come back in their own layout, not as R5G6B5. A rewritten but
+    // unchanged pixel changes nothing: the device's full colour stays.
     {"X1R5G5B5", formatX1R5G5B5, AntialiasingSetting::application, 0, 0x1234, 0xFF218CA5, 0x7E00,
-     0xFFFF8400, 0x7C00, 0xFFFF0000},
+     clearColor, 0x7C00, 0xFFFF0000},
     {"A4R4G4B4", formatA4R4G4B4, AntialiasingSetting::application, 0, 0x1234, 0x11223344, 0xFF80,
-     0xFFFF8800, 0xFF00, 0xFFFF0000},
+     clearColor, 0xFF00, 0xFFFF0000},
 };
 
 DWORD pixelAt(const BYTE *pixels, DWORD bpp, size_t index)

@@ -147,9 +147,15 @@ TEST_F(Upload, OneWrittenByteConvertsOnlyThePageItLiesIn)
     unlock4(surface);
     EXPECT_EQ(surface->isLocked, 1);
 
-    // Entry 1 turns blue: only the pixels of a converted page can show it.
+    // The staging copy is painted blue behind the library's back: only the pixels of a
+    // converted page lose the paint.
+    d9::D3DLOCKED_RECT paint;
+    ASSERT_EQ(surface->sysmemSurface->LockRect(&paint, nullptr, 0), D3D_OK);
+    for (DWORD y = 0; y < height; ++y)
+        for (DWORD x = 0; x < width; ++x)
+            static_cast<DWORD *>(paint.pBits)[y * (paint.Pitch / 4) + x] = blue;
+    surface->sysmemSurface->UnlockRect();
     lock4(surface);
-    palette->entries[1] = entries[3];
     pixels[5000] = 2;
     unlock4(surface);
     EXPECT_EQ(surface->isLocked, 0);
@@ -158,18 +164,26 @@ TEST_F(Upload, OneWrittenByteConvertsOnlyThePageItLiesIn)
     GetSystemInfo(&system);
     const DWORD pageStart = 5000 / system.dwPageSize * system.dwPageSize;
     const DWORD pageEnd = pageStart + system.dwPageSize;
-    for (const Picture &picture : {staging(surface), gpuPixels(surface)}) {
-        ASSERT_EQ(picture.pixels.size(), size_t(width) * height);
-        int wrong = 0;
-        for (DWORD i = 0; i < width * height && wrong < 5; ++i) {
-            const DWORD want = i == 5000 ? green : (i >= pageStart && i < pageEnd) ? blue : red;
-            if (picture.at(i) != want) {
-                ADD_FAILURE() << "pixel " << i << " (row " << i / width << ") is "
-                              << argbText(picture.at(i)) << ", expected " << argbText(want);
-                ++wrong;
+    auto expectPixels = [&](auto want) {
+        for (const Picture &picture : {staging(surface), gpuPixels(surface)}) {
+            ASSERT_EQ(picture.pixels.size(), size_t(width) * height);
+            int wrong = 0;
+            for (DWORD i = 0; i < width * height && wrong < 5; ++i) {
+                if (picture.at(i) != want(i)) {
+                    ADD_FAILURE() << "pixel " << i << " (row " << i / width << ") is "
+                                  << argbText(picture.at(i)) << ", expected " << argbText(want(i));
+                    ++wrong;
+                }
             }
         }
-    }
+    };
+    expectPixels([&](DWORD i) { return i == 5000 ? green : (i >= pageStart && i < pageEnd) ? red : blue; });
+
+    // Entry 1 turns blue: every pixel that shows it follows, on every page.
+    lock4(surface);
+    palette->entries[1] = entries[3];
+    unlock4(surface);
+    expectPixels([&](DWORD i) { return i == 5000 ? green : blue; });
 }
 
 struct WatchCase {
@@ -178,11 +192,13 @@ struct WatchCase {
     bool firstPageConvertedAgain;
 };
 
-TEST_F(Upload, ThePrimaryLockedThroughTheFirstVersionsKeepsItsWatch)
+// Between two Unlocks of the primary its palette changes: the earlier round's pixel shows the
+// new colour too, through every version (a changed palette converts every page again).
+TEST_F(Upload, ThePrimarysEarlierPixelsFollowAChangedPaletteInEveryVersion)
 {
     const WatchCase cases[] = {
-        {"IDirectDrawSurface: the pages of both rounds", true, true},
-        {"IDirectDrawSurface7: the second round's pages only", false, false},
+        {"IDirectDrawSurface", true, true},
+        {"IDirectDrawSurface7", false, true},
     };
     PALETTEENTRY entries[256];
     primaryPalette(entries);

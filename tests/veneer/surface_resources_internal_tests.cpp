@@ -295,7 +295,6 @@ TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
         const char *name;
         DDSURFACEDESC2 desc;
     } cases[] = {
-        {"16-bit screen", sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 256, 128)},
         {"32-bit texture", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32)},
         {"DXT5 texture, whose bit count is 0", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5)},
     };
@@ -316,6 +315,39 @@ TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
         EXPECT_EQ(presentPending, 0);
         surface->Release();
     }
+}
+
+// A render target has no watch: its re-upload converts every pixel all the same, also those
+// the game wrote without a Lock.
+TEST_F(SurfaceInternals, ReUploadConvertsEveryPixelOfARenderTarget)
+{
+    createDevice();
+    SurfaceObject *surface = make(withPixelFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 256, 128), DDPF_RGB, 32));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->convertedCopy, nullptr);
+    auto *pixels = reinterpret_cast<DWORD *>(surface->pixelMemory);
+    for (DWORD i = 0; i < 256 * 128; ++i)
+        pixels[i] = 0x00102030 + i % 7;
+    surface->gpuWritten = 1;
+    InterlockedExchange(&presentPending, 1);
+    static_cast<IDirectDrawSurface *>(surface)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
+    static_cast<IDirectDrawSurface *>(surface)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1));
+    EXPECT_EQ(surface->gpuWritten, 0);
+    EXPECT_EQ(presentPending, 0);
+    ASSERT_NE(surface->sysmemSurface, nullptr);
+    d9::D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->sysmemSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    int wrong = 0;
+    for (DWORD y = 0; y < 128 && wrong < 5; ++y)
+        for (DWORD x = 0; x < 256 && wrong < 5; ++x) {
+            const DWORD got = static_cast<const DWORD *>(locked.pBits)[y * (locked.Pitch / 4) + x] & 0xFFFFFF;
+            if (got != pixels[y * 256 + x]) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << got;
+                ++wrong;
+            }
+        }
+    surface->sysmemSurface->UnlockRect();
+    surface->Release();
 }
 
 TEST_F(SurfaceInternals, TheResolverKnowsEveryInterfaceOfALiveSurfaceAndNothingElse)

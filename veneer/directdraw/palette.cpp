@@ -74,6 +74,7 @@ void reconvertSurfaceThroughPalette(SurfaceObject *surface)
         if (bytes > surface->pixelMemoryBytes)
             bytes = surface->pixelMemoryBytes;
         markPagesWritten(surface->pixelMemory, bytes);
+        surface->convertedCopyStale = 1;
     }
     surface->unlockUnderApiLock(SurfaceForm::surface1);
 }

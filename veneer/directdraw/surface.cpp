@@ -139,10 +139,18 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
         }
     }
     if (!surface->pixelMemoryIsCallers) {
+        const DWORD caps = surface->surfaceDesc.ddsCaps.dwCaps;
+        const bool compared = (caps & DDSCAPS_3DDEVICE) && !(caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) &&
+                              surface->surfaceDesc.ddpfPixelFormat.dwFourCC == 0;
         surface->pixelMemory = static_cast<BYTE *>(
             VirtualAlloc(nullptr, surface->pixelMemoryBytes,
-                         MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH, PAGE_READWRITE));
-        if (!surface->pixelMemory) {
+                         MEM_RESERVE | MEM_COMMIT | (compared ? 0 : MEM_WRITE_WATCH), PAGE_READWRITE));
+        if (compared)
+            surface->convertedCopy = static_cast<BYTE *>(
+                VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!surface->pixelMemory || (compared && !surface->convertedCopy)) {
+            if (surface->pixelMemory)
+                VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
             delete surface;
             return DDERR_OUTOFMEMORY;
         }
@@ -150,6 +158,8 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
     if (!registerInterfaces(surface)) {
         if (!surface->pixelMemoryIsCallers)
             VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
+        if (surface->convertedCopy)
+            VirtualFree(surface->convertedCopy, 0, MEM_RELEASE);
         delete surface;
         return DDERR_OUTOFMEMORY;
     }
@@ -502,7 +512,9 @@ void SurfaceObject::destroy()
         VirtualFree(pixelMemory, 0, MEM_RELEASE);
     if (retiredPixelMemory)
         VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
-    pixelMemory = retiredPixelMemory = nullptr;
+    if (convertedCopy)
+        VirtualFree(convertedCopy, 0, MEM_RELEASE);
+    pixelMemory = retiredPixelMemory = convertedCopy = nullptr;
     releaseResources();
     LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
     freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));

@@ -18,7 +18,8 @@ enum class PostponedUpload { wholeSurface, writtenPages };
 
 // Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
 // same pixels: a differently sized partner would leave each descriptor over memory of the
-// other's size. A game's own buffer stays with the surface it was given to.
+// other's size. A game's own buffer stays with the surface it was given to, and memory that
+// is compared does not trade with memory that is watched.
 bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
 {
     const DDSURFACEDESC2 &x = a.surfaceDesc, &y = b.surfaceDesc;
@@ -26,7 +27,7 @@ bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
            x.ddpfPixelFormat.dwRGBBitCount == y.ddpfPixelFormat.dwRGBBitCount &&
            x.ddpfPixelFormat.dwFourCC == y.ddpfPixelFormat.dwFourCC && a.pixelBytes == b.pixelBytes &&
            a.pixelMemoryBytes == b.pixelMemoryBytes && !a.pixelMemoryIsCallers &&
-           !b.pixelMemoryIsCallers;
+           !b.pixelMemoryIsCallers && (a.convertedCopy != nullptr) == (b.convertedCopy != nullptr);
 }
 
 // The surfaces the front buffer trades with: its back buffer, and with two back buffers the
@@ -49,11 +50,13 @@ HRESULT findExchangePartners(SurfaceObject &front, SurfaceObject *&first, Surfac
     return DD_OK;
 }
 
-// What the surfaces trade: the memory (and the descriptor's pointer to it), whether the GPU
-// or the staging copy holds newer pixels, the staging copy and the render target. Everything
-// else stays.
+// What the surfaces trade: the memory (and the descriptor's pointer to it) with the copy it is
+// compared with, whether the GPU or the staging copy holds newer pixels, the staging copy and
+// the render target. Everything else stays.
 struct FlipContents {
     BYTE *pixelMemory;
+    BYTE *convertedCopy;
+    LONG convertedCopyStale;
     LONG gpuWritten;
     LONG stagingAhead;
     d9::IDirect3DSurface9 *sysmemSurface;
@@ -62,13 +65,15 @@ struct FlipContents {
 
 FlipContents takeContents(const SurfaceObject &surface)
 {
-    return {surface.pixelMemory, surface.gpuWritten, surface.stagingAhead, surface.sysmemSurface,
-            surface.renderTarget};
+    return {surface.pixelMemory, surface.convertedCopy, surface.convertedCopyStale, surface.gpuWritten,
+            surface.stagingAhead, surface.sysmemSurface, surface.renderTarget};
 }
 
 void giveContents(SurfaceObject &surface, const FlipContents &contents)
 {
     surface.pixelMemory = contents.pixelMemory;
+    surface.convertedCopy = contents.convertedCopy;
+    surface.convertedCopyStale = contents.convertedCopyStale;
     surface.surfaceDesc.lpSurface = contents.pixelMemory;
     surface.gpuWritten = contents.gpuWritten;
     surface.stagingAhead = contents.stagingAhead;

@@ -8,6 +8,7 @@
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_lock.h"
 
 namespace {
 
@@ -150,13 +151,8 @@ void SurfaceObject::recreateResources()
     // The new render target is empty: Lock must not read it back over the pixels.
     gpuWritten = 0;
     lockUnderApiLock(SurfaceForm::surface4, nullptr, &surfaceDesc, 0);
-    // Mark every page as written so that Unlock uploads all of it. A plain self-copy would be
-    // removed by the compiler, and the write watch would then see nothing.
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    volatile BYTE *pixels = pixelMemory;
-    for (DWORD offset = 0; offset < pixelBytes; offset += system.dwPageSize)
-        pixels[offset] = pixels[offset];
+    // Every page counts as written, so that Unlock uploads all of it.
+    markEveryPixelPageWritten(*this);
     unlockUnderApiLock(SurfaceForm::surface4);
     gpuWritten = 0;
     InterlockedExchange(&presentPending, 0);

@@ -7,6 +7,7 @@
 
 #include "common/api_lock.h"
 #include "core/pixel_convert.h"
+#include "core/page_compare.h"
 #include "core/pixel_reduce.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/palette.h"
@@ -18,6 +19,9 @@
 PVOID writeWatchAddresses[writeWatchCapacity];
 
 namespace {
+
+// The page size the comparison works in; any size would do, this one is the watch's.
+constexpr ULONG comparedPageSize = 4096;
 
 SurfaceGeometry geometryOf(const SurfaceObject &surface)
 {
@@ -181,28 +185,58 @@ PixelConversion conversionNow(SurfaceObject &surface)
     return conversion;
 }
 
+// The pages of a compared surface that differ from its copy as last converted (all of them
+// while the copy is stale), copied into it as they are found. An 8-bit surface whose palette
+// is not the one its copy was converted through counts as stale.
+ULONG_PTR comparePages(SurfaceObject &surface, SIZE_T bytes, ULONG pageSize)
+{
+    if (surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount == 8) {
+        PALETTEENTRY entries[256] = {};
+        if (surface.palette)
+            memcpy(entries, surface.palette->entries, sizeof entries);
+        if (memcmp(entries, surface.convertedPalette, sizeof entries) != 0) {
+            memcpy(surface.convertedPalette, entries, sizeof entries);
+            surface.convertedCopyStale = 1;
+        }
+    }
+    const ULONG_PTR count = findChangedPages(surface.pixelMemory, surface.convertedCopy, bytes, pageSize,
+                                             surface.convertedCopyStale != 0,
+                                             const_cast<const void **>(writeWatchAddresses), writeWatchCapacity);
+    surface.convertedCopyStale = 0;
+    return count;
+}
+
 StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &holder)
 {
     const SurfaceGeometry geometry = geometryOf(surface);
     const SIZE_T watched = watchedPixelBytes(surface);
     ULONG_PTR count = writeWatchCapacity;
     ULONG pageSize = 0;
-    if (!getWriteWatchProc || watched == 0 ||
-        getWriteWatchProc(0, surface.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0)
+    if (surface.convertedCopy) {
+        pageSize = comparedPageSize;
+        count = watched ? comparePages(surface, watched, pageSize) : 0;
+    } else if (!getWriteWatchProc || watched == 0 ||
+               getWriteWatchProc(0, surface.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0) {
         count = 0;
+    }
     if (count == 0)
         return StagingResult::nothingChanged;
 
     const RowBand band = changedRowBand(geometry, surface.pixelMemory, writeWatchAddresses,
                                         count, pageSize);
-    if (band.empty() || !stagingCovers(surface, holder))
+    // The compared pages are in the copy now: a failed conversion must not leave them there.
+    if (band.empty() || !stagingCovers(surface, holder)) {
+        surface.convertedCopyStale = 1;
         return StagingResult::notConverted;
+    }
 
     PixelConversion conversion = conversionNow(surface);
     const RECT rows = {0, LONG(band.firstRow), LONG(geometry.width), LONG(band.endRow)};
     d9::D3DLOCKED_RECT locked;
-    if (FAILED(lockStaging(surface, holder, &rows, locked)))
+    if (FAILED(lockStaging(surface, holder, &rows, locked))) {
+        surface.convertedCopyStale = 1;
         return StagingResult::notConverted;
+    }
     convertChangedPages(conversion, geometry, surface.pixelMemory, writeWatchAddresses, count,
                           pageSize, band, locked.pBits, locked.Pitch);
     unlockStaging(surface, holder);
@@ -263,7 +297,8 @@ SIZE_T watchedPixelBytes(const SurfaceObject &surface)
 void resetPixelWatch(SurfaceObject &surface)
 {
     const SIZE_T bytes = watchedPixelBytes(surface);
-    if (resetWriteWatchProc && surface.pixelMemory && bytes && !surface.pixelMemoryIsCallers)
+    if (resetWriteWatchProc && surface.pixelMemory && bytes && !surface.pixelMemoryIsCallers &&
+        !surface.convertedCopy)
         resetWriteWatchProc(surface.pixelMemory, bytes);
 }
 
@@ -293,6 +328,11 @@ void readBackDrawnColors(SurfaceObject &surface)
     default:
         // The staging copy has the drawn colours; 8-bit pixels cannot take them back.
         break;
+    }
+    // What pixelMemory holds now is what the staging copy stands for.
+    if (surface.convertedCopy && !surface.pixelMemoryIsCallers) {
+        memcpy(surface.convertedCopy, surface.pixelMemory, watchedPixelBytes(surface));
+        surface.convertedCopyStale = 0;
     }
     resetPixelWatch(surface);
 }
@@ -370,8 +410,18 @@ bool convertRectangle(SurfaceObject &surface, const RECT &rect)
         const BYTE *source = surface.pixelMemory + SIZE_T(rect.top) * rowBytes +
                              SIZE_T(rect.left) * geometry.bytesPerPixel;
         BYTE *bits = static_cast<BYTE *>(locked.pBits);
-        for (LONG y = rect.top; y < rect.bottom; ++y, source += rowBytes, bits += locked.Pitch)
+        const SIZE_T columnBytes = SIZE_T(columns) * geometry.bytesPerPixel;
+        BYTE *copy = surface.convertedCopy && !surface.pixelMemoryIsCallers
+                         ? surface.convertedCopy + (source - surface.pixelMemory)
+                         : nullptr;
+        for (LONG y = rect.top; y < rect.bottom; ++y, source += rowBytes, bits += locked.Pitch) {
             convertPixels(conversion, source, bits, columns);
+            // These bytes are converted: the comparison need not find them again.
+            if (copy) {
+                memcpy(copy, source, columnBytes);
+                copy += rowBytes;
+            }
+        }
     }
     unlockStaging(surface, holder);
     return true;
@@ -453,9 +503,12 @@ void markEveryPixelPageWritten(SurfaceObject &surface)
 {
     if (!surface.pixelMemory)
         return;
+    surface.convertedCopyStale = 1;
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    const SIZE_T bytes = watchedPixelBytes(surface);
+    // Every byte the pixels take, compressed blocks too (their bit count is 0).
+    const SIZE_T bytes = surface.pixelBytes < surface.pixelMemoryBytes ? surface.pixelBytes
+                                                                       : surface.pixelMemoryBytes;
     volatile BYTE *pixels = surface.pixelMemory;
     for (SIZE_T offset = 0; offset < bytes; offset += system.dwPageSize)
         pixels[offset] = pixels[offset];
