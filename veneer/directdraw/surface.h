@@ -266,6 +266,9 @@ public:
     // A blit wrote the staging copy (and pixelMemory) but not yet the render target: the next
     // Flip, device draw or GPU write moves it there first, once for all the blits before.
     LONG stagingAhead = 0;
+    // Compared memory: blits wrote pixelMemory and left its conversion to the same place as
+    // the upload, where one comparison finds every page they changed.
+    LONG blitsUnconverted = 0;
     // A8R8G8B8 render target (a Z buffer's depth-stencil surface), its system-memory staging
     // copy and its resolve target; the R5G6B5 set used for 16-bit read-back; the default-pool
     // texture and the system-memory staging texture.

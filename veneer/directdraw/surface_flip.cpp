@@ -59,6 +59,7 @@ struct FlipContents {
     LONG convertedCopyStale;
     LONG gpuWritten;
     LONG stagingAhead;
+    LONG blitsUnconverted;
     d9::IDirect3DSurface9 *sysmemSurface;
     d9::IDirect3DSurface9 *renderTarget;
 };
@@ -66,7 +67,7 @@ struct FlipContents {
 FlipContents takeContents(const SurfaceObject &surface)
 {
     return {surface.pixelMemory, surface.convertedCopy, surface.convertedCopyStale, surface.gpuWritten,
-            surface.stagingAhead, surface.sysmemSurface, surface.renderTarget};
+            surface.stagingAhead, surface.blitsUnconverted, surface.sysmemSurface, surface.renderTarget};
 }
 
 void giveContents(SurfaceObject &surface, const FlipContents &contents)
@@ -77,6 +78,7 @@ void giveContents(SurfaceObject &surface, const FlipContents &contents)
     surface.surfaceDesc.lpSurface = contents.pixelMemory;
     surface.gpuWritten = contents.gpuWritten;
     surface.stagingAhead = contents.stagingAhead;
+    surface.blitsUnconverted = contents.blitsUnconverted;
     surface.sysmemSurface = contents.sysmemSurface;
     surface.renderTarget = contents.renderTarget;
 }

@@ -138,6 +138,7 @@ void SurfaceObject::releaseResources()
     releaseAndClear(sysmemTexture);
     // The staging copy went with them; pixelMemory holds the pixels for the re-upload.
     stagingAhead = 0;
+    blitsUnconverted = 0;
 }
 
 void SurfaceObject::recreateResources()

@@ -219,8 +219,10 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
                getWriteWatchProc(0, surface.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0) {
         count = 0;
     }
-    if (count == 0)
+    if (count == 0) {
+        surface.blitsUnconverted = 0;
         return StagingResult::nothingChanged;
+    }
 
     const RowBand band = changedRowBand(geometry, surface.pixelMemory, writeWatchAddresses,
                                         count, pageSize);
@@ -240,6 +242,8 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
     convertChangedPages(conversion, geometry, surface.pixelMemory, writeWatchAddresses, count,
                           pageSize, band, locked.pBits, locked.Pitch);
     unlockStaging(surface, holder);
+    // Whatever blits left unconverted was among the compared pages.
+    surface.blitsUnconverted = 0;
     return StagingResult::converted;
 }
 
@@ -462,6 +466,11 @@ bool prepareStagedBlit(SurfaceObject &surface)
         readBackDrawnColors(surface);
         return true;
     }
+    // Compared memory needs nothing: what the game wrote still differs from the copy and is
+    // found by the next conversion, and the blitter's own bytes are entered in the copy as
+    // they are converted. Nor does the game's own buffer, which is converted whole.
+    if (surface.convertedCopy || surface.pixelMemoryIsCallers)
+        return false;
     // What the game wrote since the watch was last reset reaches the staging copy now, so
     // that the watch can be reset after the blit without losing it.
     const StagingHolder holder = {&surface, 0};
@@ -479,6 +488,12 @@ bool prepareStagedBlit(SurfaceObject &surface)
 
 void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSettled)
 {
+    // The screen is shown from its staging copy by the timer, which converts nothing.
+    if (surface.convertedCopy && !surface.pixelMemoryIsCallers &&
+        !(surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
+        surface.blitsUnconverted = 1;
+        return;
+    }
     // A staging copy that cannot be written leaves the pages reported, for the next Unlock.
     if (!convertRectangle(surface, written))
         return;
@@ -489,6 +504,13 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
 
 void uploadStagingAhead(SurfaceObject &surface)
 {
+    if (surface.blitsUnconverted && direct3DDevice9) {
+        const StagingHolder holder = {&surface, 0};
+        if (hasColorStaging(surface, holder) &&
+            convertIntoStaging(surface, holder) == StagingResult::converted)
+            surface.stagingAhead = 1;
+    }
+    surface.blitsUnconverted = 0;
     if (!surface.stagingAhead)
         return;
     if (!direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {

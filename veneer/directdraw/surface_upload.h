@@ -47,9 +47,9 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder);
 // at the next Flip, presentation or device draw, instead of at every call. Nothing is read
 // back from the GPU unless the device drew into the surface since.
 bool keepsStagingOnBlit(SurfaceObject &surface);
-// Before the blitter writes: pixelMemory and the staging copy made current, what the device
-// drew read back, the pages the game wrote since the watch was reset converted. False when
-// those pages could not be converted: the watch must then keep them.
+// Before the blitter writes: what the device drew read back into pixelMemory, and on watched
+// memory the pages the game wrote since the watch was reset converted. True when the watch
+// may then be reset after the blit.
 bool prepareStagedBlit(SurfaceObject &surface);
 // After: the written rectangle converted into the staging copy, the watch reset when
 // watchSettled (the blitter's own writes need no second conversion), the upload left pending.
