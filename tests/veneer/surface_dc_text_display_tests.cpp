@@ -66,6 +66,24 @@ Census countText(const SurfacePixels &pixels, const RECT &box, DWORD drawn, DWOR
 
 DWORD rgbOf(COLORREF colour) { return GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour); }
 
+// A system-memory surface of 24 or 32 bits, red in the high bits.
+DDSURFACEDESC2 rgbOffscreen(DWORD wide, DWORD high, DWORD bits)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = wide;
+    desc.dwHeight = high;
+    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    desc.ddpfPixelFormat.dwRGBBitCount = bits;
+    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
+    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
+    return desc;
+}
+
 class EightBitPrimary : public ScreenFixture {
 protected:
     void SetUp() override { startDevice(width, height, 8); }
@@ -211,19 +229,7 @@ TEST_F(SixteenBitPrimary, ReleaseDCGivesBackExactlyWhatGdiDrew)
 
 TEST_F(SixteenBitPrimary, ThirtyTwoBitSurfacesShowTheirPixelsAndTakeGdisBack)
 {
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = 20;
-    desc.dwHeight = 10;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-    IDirectDrawSurface7 *surface = createSurface(desc);
+    IDirectDrawSurface7 *surface = createSurface(rgbOffscreen(20, 10, 32));
     ASSERT_NE(surface, nullptr);
     DWORD *memory = reinterpret_cast<DWORD *>(memoryOf(surface));
     for (DWORD i = 0; i < 200; ++i)
@@ -241,19 +247,7 @@ TEST_F(SixteenBitPrimary, TwentyFourBitSurfacesShowTheirPixelsAndTakeGdisBack)
 {
     // An odd width: the DIB's rows are padded to whole words, the surface's are packed.
     constexpr DWORD wide = 21, high = 10;
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = wide;
-    desc.dwHeight = high;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 24;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-    IDirectDrawSurface7 *surface = createSurface(desc);
+    IDirectDrawSurface7 *surface = createSurface(rgbOffscreen(wide, high, 24));
     ASSERT_NE(surface, nullptr);
     BYTE *memory = memoryOf(surface);
     for (DWORD i = 0; i < wide * high; ++i) {
