@@ -19,7 +19,7 @@ using namespace locktest;
 
 inline DDSURFACEDESC2 zBufferDesc(DWORD width, DWORD height, DWORD bits, DWORD stencilBits)
 {
-    DDSURFACEDESC2 desc = sized(DDSCAPS_ZBUFFER, width, height);
+    DDSURFACEDESC2 desc = sizedDescriptor(DDSCAPS_ZBUFFER, width, height);
     desc.dwFlags |= DDSD_PIXELFORMAT;
     desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
     desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER | (stencilBits ? DDPF_STENCILBUFFER : 0);
@@ -68,41 +68,41 @@ protected:
             return;
         d9::D3DCAPS9 caps = {};
         direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? 1 : 0;
-        ASSERT_EQ(pixelShader20Available, 1);
+        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(pixelShader20Available);
         // As SetDisplayMode finds it: the last of the three forms the adapter offers.
-        depthTextureFormat = 0;
+        depthTextureFormat = DepthTextureFormat::none;
         const DWORD forms[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                MAKEFOURCC('I', 'N', 'T', 'Z')};
         for (LONG i = 0; i < 3; ++i)
             if (direct3D9->CheckDeviceFormat(0, d9::D3DDEVTYPE_HAL, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                              d9::D3DRTYPE_TEXTURE, d9::D3DFORMAT(forms[i])) == D3D_OK)
-                depthTextureFormat = i + 1;
-        ASSERT_NE(depthTextureFormat, 0) << "no depth format readable as a texture";
+                depthTextureFormat = DepthTextureFormat(i + 1);
+        ASSERT_NE(depthTextureFormat, DepthTextureFormat::none) << "no depth format readable as a texture";
         settings.appWidth = 160;
         settings.appHeight = 120;
         createDepthReadbackSurfaces();
         ASSERT_NE(depthReadbackTarget, nullptr);
         ASSERT_NE(depthReadbackCopy, nullptr);
         fillPresentationCacheEntries();
-        ASSERT_NE(pixelShaderCache[0].shader, nullptr);
-        drawBatch.vertexCount = drawBatch.primitiveCount = drawBatch.indexCount = 0;
+        ASSERT_NE(deviceCaches.pixelShaderCache[0].shader, nullptr);
+        drawBatch.reset();
         drawBatch.fvf = 0;
-        insideScene = 0;
-        shaderStateDirty = 0;
+        drawingState.insideScene = false;
+        drawingState.shaderStateDirty = false;
     }
 
     void TearDown() override
     {
         direct3DDevice9->SetDepthStencilSurface(nullptr);
         direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
-        currentRenderTarget = nullptr;
-        for (auto &entry : pixelShaderCache) {
+        drawingState.currentRenderTarget = nullptr;
+        for (auto &entry : deviceCaches.pixelShaderCache) {
             if (entry.shader)
                 entry.shader->Release();
             entry = {};
         }
-        for (auto &entry : vertexDeclCache) {
+        for (auto &entry : deviceCaches.vertexDeclCache) {
             if (entry.declaration)
                 entry.declaration->Release();
             entry = {};
@@ -112,16 +112,16 @@ protected:
         if (depthReadbackCopy)
             depthReadbackCopy->Release();
         depthReadbackTarget = depthReadbackCopy = nullptr;
-        depthTextureFormat = 0;
-        pixelShader20Available = 0;
-        useReferenceDevice = 0;
+        depthTextureFormat = DepthTextureFormat::none;
+        pixelShader20Available = false;
+        useReferenceDevice = false;
         LockFixture::TearDown();
     }
 
     // A render target with the Z buffer attached, bound as the device code binds them.
     void makeTargetWithZBuffer(DWORD bits, DWORD stencilBits)
     {
-        target = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
+        target = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
         ASSERT_NE(target, nullptr);
         ASSERT_NE(target->renderTarget, nullptr);
         zBuffer = make(zBufferDesc(width, height, bits, stencilBits));
@@ -138,7 +138,7 @@ protected:
     {
         ASSERT_EQ(direct3DDevice9->SetRenderTarget(0, target->renderTarget), D3D_OK);
         ASSERT_EQ(direct3DDevice9->SetDepthStencilSurface(zBuffer->renderTarget), D3D_OK);
-        currentRenderTarget = target;
+        drawingState.currentRenderTarget = target;
     }
 
     d9::IDirect3DSurface9 *deviceDepth()

@@ -102,7 +102,7 @@ protected:
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             static_cast<IDirectDrawSurface *>(*it)->Release();
         made.clear();
-        currentRenderTarget = nullptr;
+        drawingState.currentRenderTarget = nullptr;
         InterlockedExchange(&deviceLost, 0);
         if (owner)
             static_cast<IDirectDraw *>(owner)->Release();
@@ -236,7 +236,7 @@ TEST_F(DeviceReset, ResetFindsNothingOfTheDefaultPoolAndEverySurfaceComesBack)
     // Attached later and later in the table: the last depth surface a scan would meet.
     ASSERT_EQ(otherSeventh->AddAttachedSurface(otherDepth), DD_OK);
     // The game draws into target, in a viewport of its own, with its texture on stage 0.
-    currentRenderTarget = target;
+    drawingState.currentRenderTarget = target;
     direct3DDevice9->SetRenderTarget(0, target->renderTarget);
     direct3DDevice9->SetDepthStencilSurface(ownDepth->renderTarget);
     direct3DDevice9->SetTexture(0, texture->texture);

@@ -41,27 +41,15 @@ constexpr DWORD red = 0xFF0000;
 constexpr DWORD green = 0x00FF00;
 constexpr DWORD blue = 0x0000FF;
 
-class DrawBatchTest : public testdevice::Direct3D9TestDevice {
+class DrawBatchTest : public testdevice::Device7TestDevice {
 protected:
     void SetUp() override
     {
-        Direct3D9TestDevice::SetUp();
+        Device7TestDevice::SetUp();
         if (HasFatalFailure())
             return;
-        ApiLockGuard lock;
-        device = Direct3DDevice7Object::create(nullptr, nullptr);
-        ASSERT_NE(device, nullptr);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+        drawWithoutCullingOrDepth();
         clear(0xFF000000 | background);
-    }
-
-    void TearDown() override
-    {
-        if (device)
-            device->Release();
-        device = nullptr;
-        Direct3D9TestDevice::TearDown();
     }
 
     HRESULT draw(std::vector<RhwVertex> &vertices, DWORD type = D3DPT_TRIANGLELIST)
@@ -77,12 +65,6 @@ protected:
                                             count, 0);
     }
 
-    void flush()
-    {
-        ApiLockGuard lock;
-        flushBatch();
-    }
-
     void expectPixel(UINT x, UINT y, DWORD expected, const char *what)
     {
         const DWORD actual = pixelAt(x, y);
@@ -90,8 +72,6 @@ protected:
             << what << " at (" << x << ", " << y << "): expected " << colorText(expected)
             << ", got " << colorText(actual);
     }
-
-    Direct3DDevice7Object *device = nullptr;
 };
 
 TEST_F(DrawBatchTest, TwoTriangleListsMergeIntoOneDrawAndBothRender)
@@ -338,19 +318,19 @@ TEST_F(DrawBatchTest, VertexDeclarationsAreCachedByFormat)
         ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fvf, const_cast<float *>(&vertices[0][0]), 3, 0),
                   DD_OK);
         ApiLockGuard lock;
-        shaderStateDirty = 1;
+        drawingState.shaderStateDirty = true;
         flushBatch();
     };
-    const unsigned first = vertexDeclCacheNext;
+    const unsigned first = deviceCaches.vertexDeclCacheNext;
     drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(currentVertexDeclIndex, first);
-    EXPECT_EQ(vertexDeclCache[first].fvf, fvfRhwDiffuse);
-    EXPECT_NE(vertexDeclCache[first].declaration, nullptr);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
+    EXPECT_EQ(deviceCaches.vertexDeclCache[first].fvf, fvfRhwDiffuse);
+    EXPECT_NE(deviceCaches.vertexDeclCache[first].declaration, nullptr);
     drawAndSelect(D3DFVF_XYZ | D3DFVF_NORMAL);
-    EXPECT_EQ(currentVertexDeclIndex, first + 1);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first + 1);
     drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(currentVertexDeclIndex, first);
-    EXPECT_EQ(vertexDeclCacheNext, first + 2);
+    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
+    EXPECT_EQ(deviceCaches.vertexDeclCacheNext, first + 2);
 }
 
 TEST_F(DrawBatchTest, WithoutADeviceDrawsAppendNothing)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "surface_descriptors.h"
 #include "device_state_test_device.h"
 #include "direct3d/device7.h"
 #include "direct3d/texture_stage.h"
@@ -16,37 +17,14 @@ using testdevice::colorText;
 
 namespace {
 
-DDPIXELFORMAT pixelFormat(DWORD bits, DWORD flags, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = flags;
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
+const DDPIXELFORMAT format565 = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+const DDPIXELFORMAT format555 = rgbFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
+const DDPIXELFORMAT format4444 = rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
+const DDPIXELFORMAT format8888 = rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+const DDPIXELFORMAT formatPalette8 = rgbFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
 
-const DDPIXELFORMAT format565 = pixelFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
-const DDPIXELFORMAT format555 = pixelFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
-const DDPIXELFORMAT format4444 = pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
-const DDPIXELFORMAT format8888 = pixelFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-const DDPIXELFORMAT formatPalette8 = pixelFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
-
-class ColorKeyTest : public testdevice::Direct3D9TestDevice {
+class ColorKeyTest : public testdevice::Device7TestDevice {
 protected:
-    void SetUp() override
-    {
-        Direct3D9TestDevice::SetUp();
-        if (HasFatalFailure())
-            return;
-        ApiLockGuard lock;
-        device = Direct3DDevice7Object::create(nullptr, nullptr);
-        ASSERT_NE(device, nullptr);
-    }
-
     void TearDown() override
     {
         if (device)
@@ -55,7 +33,7 @@ protected:
         for (SurfaceObject *surface : surfaces)
             static_cast<IDirectDrawSurface *>(surface)->Release();
         surfaces.clear();
-        Direct3D9TestDevice::TearDown();
+        Device7TestDevice::TearDown();
     }
 
     SurfaceObject *texture(const DDPIXELFORMAT &format, bool keyed, DWORD low = 0, DWORD high = 0)
@@ -104,7 +82,6 @@ protected:
 
     void expectNoKey(const char *what) { expectBounds(what, 255, 255, 255, 0, 0, 0); }
 
-    Direct3DDevice7Object *device = nullptr;
     std::vector<SurfaceObject *> surfaces;
 };
 
@@ -178,7 +155,7 @@ TEST_F(ColorKeyTest, SetTextureBindsTheSurfacesTextureAndFlushesOnlyOnAChange)
               DD_OK);
     ASSERT_EQ(device->SetTexture(2, plain->surface7Proxy), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u) << "a new texture flushes";
-    EXPECT_EQ(device->textureBound, 1);
+    EXPECT_TRUE(device->textureBound);
     d9::IDirect3DBaseTexture9 *bound = nullptr;
     direct3DDevice9->GetTexture(2, &bound);
     EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(plain->texture));
@@ -206,7 +183,7 @@ TEST_F(ColorKeyTest, TextureHandlesBindTheirSurfaceAndLoadItsKey)
     DWORD stored = 0;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &stored), DD_OK);
     EXPECT_EQ(stored, handle);
-    EXPECT_EQ(device->textureBound, 1);
+    EXPECT_TRUE(device->textureBound);
 }
 
 TEST_F(ColorKeyTest, ModulateTakesItsAlphaFromTheTextureOnlyWhenOneIsBound)
@@ -276,3 +253,41 @@ TEST_F(ColorKeyTest, KeyedTexelsAreDiscardedAndTheirNeighboursDrawn)
 }
 
 } // namespace
+
+// Version 3's MODULATE takes the texture's alpha only from a texture that has an alpha
+// channel; version 7's whenever a texture is bound.
+TEST_F(ColorKeyTest, ModulateOfVersion3FollowsTheTexturesAlphaChannel)
+{
+    SurfaceObject *opaque = texture(format565, false);
+    SurfaceObject *withAlpha = texture(format8888, false);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_NE(withAlpha, nullptr);
+    struct Case {
+        const char *name;
+        const DeviceProfile &profile;
+        SurfaceObject *texture;
+        DWORD alphaOp;
+    };
+    const Case cases[] = {
+        {"version 3, 565", device3Profile, opaque, D3DTOP_SELECTARG2},
+        {"version 3, 8888", device3Profile, withAlpha, D3DTOP_SELECTARG1},
+        {"version 3, none", device3Profile, nullptr, D3DTOP_SELECTARG2},
+        {"version 7, 565", device7Profile, opaque, D3DTOP_SELECTARG1},
+        {"version 7, 8888", device7Profile, withAlpha, D3DTOP_SELECTARG1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiLockGuard lock;
+        int front = 0;
+        DeviceCore core(c.profile, &front);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), DD_OK);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE), DD_OK);
+        ASSERT_EQ(core.applyRenderState(D3DRENDERSTATE_TEXTUREHANDLE,
+                                        DWORD(reinterpret_cast<uintptr_t>(c.texture))),
+                  DD_OK);
+        DWORD alphaOp = 0;
+        ASSERT_EQ(DeviceCore::readTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp), DD_OK);
+        EXPECT_EQ(alphaOp, c.alphaOp);
+        EXPECT_EQ(core.textureBound, c.texture != nullptr);
+    }
+}

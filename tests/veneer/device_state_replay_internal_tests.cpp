@@ -92,7 +92,7 @@ TEST_F(DeviceStateTest, TheFirstDeviceStartsFromTheDefaults)
 {
     Direct3DDevice7Object *device = newDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(shadowInitialised, 1);
+    EXPECT_TRUE(deviceShadow.shadowInitialised);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_LIGHTING), 0u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_ZENABLE), 1u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_TEXTUREFACTOR), 0xFFFFFFFFu);
@@ -122,9 +122,9 @@ TEST_F(DeviceStateTest, TheFirstDeviceStartsFromTheDefaults)
     EXPECT_EQ(material.Ambient.a, 1.0f);
     // The replayed material does not switch lighting on.
     EXPECT_EQ(direct3D9State(d9::D3DRS_LIGHTING), 0u);
-    EXPECT_EQ(stateReplayActive, 0);
-    EXPECT_EQ(shaderStateDirty, 0) << "the replay ends with a flush that selects the shader";
-    EXPECT_NE(pixelShaderCache[firstGeneratedPixelShader].shader, nullptr);
+    EXPECT_FALSE(drawingState.stateReplayActive);
+    EXPECT_FALSE(drawingState.shaderStateDirty) << "the replay ends with a flush that selects the shader";
+    EXPECT_NE(deviceCaches.pixelShaderCache[firstGeneratedPixelShader].shader, nullptr);
 }
 
 TEST_F(DeviceStateTest, AnotherDeviceReplaysTheShadowIntoANewDirect3D9Device)
@@ -163,14 +163,14 @@ TEST_F(DeviceStateTest, OnlyTheLastReleaseLetsTheNextDeviceStartFromTheDefaults)
     ASSERT_EQ(first->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x111111), DD_OK);
     ASSERT_EQ(first->SetRenderState(D3DRENDERSTATE_FOGDENSITY, floatBits(0.25f)), DD_OK);
     release(first);
-    EXPECT_EQ(shadowInitialised, 1) << "a device still lives";
+    EXPECT_TRUE(deviceShadow.shadowInitialised) << "a device still lives";
     Direct3DDevice7Object *third = newDevice();
     EXPECT_EQ(shadowed(third, D3DRENDERSTATE_FOGCOLOR), 0x111111u);
     EXPECT_EQ(direct3D9State(d9::D3DRS_FOGCOLOR), 0x111111u);
 
     release(second);
     release(third);
-    EXPECT_EQ(shadowInitialised, 0);
+    EXPECT_FALSE(deviceShadow.shadowInitialised);
     Direct3DDevice7Object *fourth = newDevice();
     EXPECT_EQ(shadowed(fourth, D3DRENDERSTATE_FOGCOLOR), 0u) << "a default again";
     EXPECT_EQ(shadowed(fourth, D3DRENDERSTATE_FOGDENSITY), floatBits(0.25f)) << "not a default";
@@ -184,13 +184,13 @@ TEST_F(DeviceStateTest, TheLegacyBlendAndTheReplayFlagSurviveAReplay)
     newDevice();
     EXPECT_EQ(shadowed(first, D3DRENDERSTATE_TEXTUREMAPBLEND), DWORD(D3DTBLEND_MODULATEALPHA));
     EXPECT_TRUE(currentShaderKey() == before);
-    EXPECT_EQ(stateReplayActive, 0);
+    EXPECT_FALSE(drawingState.stateReplayActive);
 
     // A replay started while one is already under way leaves the flag as it found it.
-    stateReplayActive = 1;
+    drawingState.stateReplayActive = true;
     first->replayShadowState();
-    EXPECT_EQ(stateReplayActive, 1);
-    stateReplayActive = 0;
+    EXPECT_TRUE(drawingState.stateReplayActive);
+    drawingState.stateReplayActive = false;
 }
 
 TEST_F(DeviceStateTest, TextureHandlesMustBeOurSurfaces)
@@ -206,9 +206,9 @@ TEST_F(DeviceStateTest, TextureHandlesMustBeOurSurfaces)
     // Handle 0 binds the white texture.
     direct3DDevice9->SetTexture(0, nullptr);
     // The shadow already holds 0: only a replay applies it again.
-    stateReplayActive = 1;
+    drawingState.stateReplayActive = true;
     EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), DD_OK);
-    stateReplayActive = 0;
+    drawingState.stateReplayActive = false;
     d9::IDirect3DBaseTexture9 *bound = nullptr;
     direct3DDevice9->GetTexture(0, &bound);
     EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
@@ -268,7 +268,7 @@ TEST_F(DeviceStateTest, AnUnchangedValueIsSkippedAndAChangedOneFlushesFirst)
     putATriangleInTheBatch();
     ASSERT_EQ(device->SetTextureStageState(3, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u);
-    EXPECT_EQ(shaderStateDirty, 1);
+    EXPECT_TRUE(drawingState.shaderStateDirty);
 }
 
 TEST_F(DeviceStateTest, TextureStageStatesReachSamplersAndStageStates)
@@ -339,9 +339,9 @@ TEST_F(DeviceStateTest, TheAnisotropicAndAntialiasingChoicesOfTheSettings)
 TEST_F(DeviceStateTest, SetTextureBindsTheWhiteTextureForNone)
 {
     Direct3DDevice7Object *device = newDevice();
-    device->textureBound = 1;
+    device->textureBound = true;
     EXPECT_EQ(device->SetTexture(8, nullptr), E_INVALIDARG);
-    EXPECT_EQ(device->textureBound, 0);
+    EXPECT_FALSE(device->textureBound);
     direct3DDevice9->SetTexture(3, nullptr);
     EXPECT_EQ(device->SetTexture(3, nullptr), DD_OK);
     d9::IDirect3DBaseTexture9 *bound = nullptr;
@@ -382,7 +382,7 @@ TEST_F(DeviceStateTest, TransformsAndTheMaterial)
     ASSERT_EQ(device->SetMaterial(&material), DD_OK);
     EXPECT_EQ(direct3D9State(d9::D3DRS_LIGHTING), 1u);
     EXPECT_EQ(shadowed(device, D3DRENDERSTATE_LIGHTING), 0u);
-    EXPECT_EQ(materialShadow.diffuse.r, 0.5f);
+    EXPECT_EQ(deviceShadow.materialShadow.diffuse.r, 0.5f);
 }
 
 TEST_F(DeviceStateTest, QueryInterfaceServesOnlyTheVersion7Device)
@@ -398,3 +398,74 @@ TEST_F(DeviceStateTest, QueryInterfaceServesOnlyTheVersion7Device)
 }
 
 } // namespace
+
+// Each version translates render states up to its own last one; the later states are kept
+// in the shadow, where every version reads them, and never reach Direct3D 9.
+TEST_F(DeviceStateTest, EachVersionTranslatesRenderStatesUpToItsOwnLastOne)
+{
+    struct Case {
+        const char *name;
+        const DeviceProfile &profile;
+        DWORD state;
+        DWORD value;
+        bool reachesDirect3D9;
+    };
+    const Case cases[] = {
+        {"version 2, RANGEFOGENABLE (its last)", device2Profile, D3DRENDERSTATE_RANGEFOGENABLE, 1, true},
+        {"version 2, TEXTUREFACTOR", device2Profile, D3DRENDERSTATE_TEXTUREFACTOR, 0x12345678, false},
+        {"version 2, LIGHTING", device2Profile, D3DRENDERSTATE_LIGHTING, 1, false},
+        {"version 3, WRAP7 (its last)", device3Profile, D3DRENDERSTATE_WRAP7, 1, true},
+        {"version 3, LIGHTING", device3Profile, D3DRENDERSTATE_LIGHTING, 1, false},
+        {"version 7, LIGHTING", device7Profile, D3DRENDERSTATE_LIGHTING, 1, true},
+        {"version 3, AMBIENT", device3Profile, D3DRENDERSTATE_AMBIENT, 0x404040, false},
+        {"version 7, AMBIENT", device7Profile, D3DRENDERSTATE_AMBIENT, 0x404040, true},
+    };
+    Direct3DDevice7Object *replayer = newDevice();
+    ASSERT_NE(replayer, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Start each case from the defaults, in the shadow and in Direct3D 9.
+        writeShadowDefaults(deviceShadow.renderStateShadow, deviceShadow.textureStageShadow,
+                            reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(deviceShadow.transformShadow),
+                            reinterpret_cast<float(&)[materialFloats]>(deviceShadow.materialShadow));
+        replayer->replayShadowState();
+        const DWORD before = direct3D9State(static_cast<d9::D3DRENDERSTATETYPE>(c.state));
+        ASSERT_NE(before, c.value);
+
+        ApiLockGuard lock;
+        int front = 0;
+        DeviceCore core(c.profile, &front);
+        EXPECT_EQ(core.applyRenderState(c.state, c.value), DD_OK);
+        DWORD stored = 0;
+        EXPECT_EQ(DeviceCore::readRenderState(c.state, &stored), DD_OK);
+        EXPECT_EQ(stored, c.value);
+        EXPECT_EQ(direct3D9State(static_cast<d9::D3DRENDERSTATETYPE>(c.state)),
+                  c.reachesDirect3D9 ? c.value : before);
+    }
+}
+
+TEST_F(DeviceStateTest, TheRegistryFindsEveryLiveDeviceByItsInterfaceAndVersion)
+{
+    ApiLockGuard lock;
+    int fronts[3] = {};
+    EXPECT_EQ(liveDevices::count(), 0u);
+    {
+        DeviceCore version2(device2Profile, &fronts[0]);
+        DeviceCore version3(device3Profile, &fronts[1]);
+        {
+            DeviceCore version7(device7Profile, &fronts[2]);
+            EXPECT_EQ(liveDevices::count(), 3u);
+            EXPECT_EQ(liveDevices::find(&fronts[2], DeviceVersion::seven), &version7);
+        }
+        EXPECT_EQ(liveDevices::find(&fronts[0], DeviceVersion::two), &version2);
+        EXPECT_EQ(liveDevices::find(&fronts[1], DeviceVersion::three), &version3);
+        // A pointer is only ever recognised as the version it was handed out as.
+        EXPECT_EQ(liveDevices::find(&fronts[1], DeviceVersion::two), nullptr);
+        EXPECT_EQ(liveDevices::find(&fronts[2], DeviceVersion::seven), nullptr) << "released";
+        EXPECT_EQ(liveDevices::find(nullptr, DeviceVersion::three), nullptr);
+        EXPECT_EQ(liveDevices::count(), 2u);
+        deviceShadow.shadowInitialised = true;
+    }
+    EXPECT_EQ(liveDevices::count(), 0u);
+    EXPECT_FALSE(deviceShadow.shadowInitialised) << "the last device of any version lets the defaults return";
+}

@@ -21,26 +21,14 @@ struct ColorVertex {
 };
 constexpr DWORD colorVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
 
-class PixelShaderTest : public testdevice::Direct3D9TestDevice {
+class PixelShaderTest : public testdevice::Device7TestDevice {
 protected:
     void SetUp() override
     {
-        Direct3D9TestDevice::SetUp();
+        Device7TestDevice::SetUp();
         if (HasFatalFailure())
             return;
-        ApiLockGuard lock;
-        device = Direct3DDevice7Object::create(nullptr, nullptr);
-        ASSERT_NE(device, nullptr);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
-    }
-
-    void TearDown() override
-    {
-        if (device)
-            device->Release();
-        device = nullptr;
-        Direct3D9TestDevice::TearDown();
+        drawWithoutCullingOrDepth();
     }
 
     // A full-screen quad of one diffuse and one specular colour, drawn at once.
@@ -52,27 +40,22 @@ protected:
                                {0, h, 0.5f, 1, diffuse, specular}, {0, h, 0.5f, 1, diffuse, specular},
                                {w, 0, 0.5f, 1, diffuse, specular}, {w, h, 0.5f, 1, diffuse, specular}};
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, colorVertexFvf, quad, 6, 0), DD_OK);
-        {
-            ApiLockGuard lock;
-            flushBatch();
-        }
+        flush();
         return pixelAt(width / 2, height / 2);
     }
 
     void flushWithDirtyState()
     {
         ApiLockGuard lock;
-        shaderStateDirty = 1;
+        drawingState.shaderStateDirty = true;
         flushBatch();
     }
-
-    Direct3DDevice7Object *device = nullptr;
 };
 
 // Writes the stage states into the shadow, as the setters would have stored them.
 void setStage(unsigned stage, const StageState &state)
 {
-    uint32_t *row = textureStageShadow[stage];
+    uint32_t *row = deviceShadow.textureStageShadow[stage];
     row[StageState7::ColorOp] = state.colorOp;
     row[StageState7::ColorArg1] = state.colorArg1;
     row[StageState7::ColorArg2] = state.colorArg2;
@@ -137,45 +120,45 @@ TEST_F(PixelShaderTest, EveryGeneratedTextAssemblesAndBecomesAShader)
         for (int withTexture = 0; withTexture < 2; ++withTexture) {
             if (const LegacyBlend *legacy = findLegacyBlend(blend))
                 setStage(0, withTexture ? legacy->stateWithTexture : legacy->stateWithoutTexture);
-            renderStateShadow[RenderState7::TextureMapBlend] = blend;
-            renderStateShadow[RenderState7::SpecularEnable] = withTexture;
-            colorKeyActive = 1 - withTexture;
+            deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = blend;
+            deviceShadow.renderStateShadow[RenderState7::SpecularEnable] = withTexture;
+            drawingState.colorKeyActive = !withTexture;
             char what[64];
             snprintf(what, sizeof what, "legacy blend %u, texture %d", blend, withTexture);
             ASSERT_TRUE(currentTextAssembles(what));
         }
     }
-    renderStateShadow[RenderState7::TextureMapBlend] = 0;
+    deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = 0;
 
     // The longest text: every stage with the longest lines, the specular add and the key.
     for (unsigned s = 0; s < stageCount; ++s)
         setStage(s, {TextureOp::AddSmooth, Texture | Complement | AlphaReplicate,
                      Current | Complement | AlphaReplicate, TextureOp::BlendTextureAlpha,
                      Texture | Complement | AlphaReplicate, Current | Complement | AlphaReplicate});
-    renderStateShadow[RenderState7::SpecularEnable] = 1;
-    colorKeyActive = 1;
+    deviceShadow.renderStateShadow[RenderState7::SpecularEnable] = 1;
+    drawingState.colorKeyActive = true;
     ASSERT_TRUE(currentTextAssembles("eight full stages, specular and colour key"));
 }
 
 TEST_F(PixelShaderTest, TheSameStateTwiceIsAssembledOnce)
 {
     flushWithDirtyState();
-    const unsigned first = currentPixelShaderIndex;
-    const unsigned next = pixelShaderCacheNext;
+    const unsigned first = deviceCaches.currentPixelShaderIndex;
+    const unsigned next = deviceCaches.pixelShaderCacheNext;
     ASSERT_GE(first, firstGeneratedPixelShader);
-    ASSERT_NE(pixelShaderCache[first].shader, nullptr);
+    ASSERT_NE(deviceCaches.pixelShaderCache[first].shader, nullptr);
     flushWithDirtyState();
-    EXPECT_EQ(currentPixelShaderIndex, first);
-    EXPECT_EQ(pixelShaderCacheNext, next) << "nothing assembled for a state already cached";
+    EXPECT_EQ(deviceCaches.currentPixelShaderIndex, first);
+    EXPECT_EQ(deviceCaches.pixelShaderCacheNext, next) << "nothing assembled for a state already cached";
 
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD), DD_OK);
     flushWithDirtyState();
-    EXPECT_EQ(pixelShaderCacheNext, next + 1);
-    EXPECT_NE(currentPixelShaderIndex, first);
+    EXPECT_EQ(deviceCaches.pixelShaderCacheNext, next + 1);
+    EXPECT_NE(deviceCaches.currentPixelShaderIndex, first);
     ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), DD_OK);
     flushWithDirtyState();
-    EXPECT_EQ(currentPixelShaderIndex, first) << "back to the first state's shader";
-    EXPECT_EQ(pixelShaderCacheNext, next + 1);
+    EXPECT_EQ(deviceCaches.currentPixelShaderIndex, first) << "back to the first state's shader";
+    EXPECT_EQ(deviceCaches.pixelShaderCacheNext, next + 1);
 }
 
 TEST_F(PixelShaderTest, TheCascadeEndsAtTheFirstDisabledStage)
@@ -202,24 +185,24 @@ TEST_F(PixelShaderTest, BooleanSwitchesCountAsOnForAnyValueButZero)
 {
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 1), DD_OK);
     const DWORD withOne = drawQuad(0xFF400000, 0xFF004000);
-    const unsigned shaderForOne = currentPixelShaderIndex;
+    const unsigned shaderForOne = deviceCaches.currentPixelShaderIndex;
     EXPECT_TRUE(closeColors(withOne, 0x404000)) << "got " << colorText(withOne);
 
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0xFFFFFFFF), DD_OK);
-    const unsigned next = pixelShaderCacheNext;
+    const unsigned next = deviceCaches.pixelShaderCacheNext;
     const DWORD withAllBits = drawQuad(0xFF400000, 0xFF004000);
     EXPECT_TRUE(closeColors(withAllBits, 0x404000)) << "got " << colorText(withAllBits);
-    EXPECT_EQ(currentPixelShaderIndex, shaderForOne);
-    EXPECT_EQ(pixelShaderCacheNext, next);
+    EXPECT_EQ(deviceCaches.currentPixelShaderIndex, shaderForOne);
+    EXPECT_EQ(deviceCaches.pixelShaderCacheNext, next);
 
     DWORD stored = 0;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_SPECULARENABLE, &stored), DD_OK);
     EXPECT_EQ(stored, 0xFFFFFFFFu) << "the shadow keeps the caller's value";
 
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 2), DD_OK);
-    EXPECT_EQ(colorKeyActive, 1);
+    EXPECT_TRUE(drawingState.colorKeyActive);
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 0), DD_OK);
-    EXPECT_EQ(colorKeyActive, 0);
+    EXPECT_FALSE(drawingState.colorKeyActive);
 }
 
 TEST_F(PixelShaderTest, TextureFactorReachesTheShaderAsC6)

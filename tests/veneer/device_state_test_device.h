@@ -10,6 +10,8 @@
 
 #include "common/api_lock.h"
 #include "common/platform.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_core.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/pixel_shader.h"
@@ -28,35 +30,15 @@ inline void initialiseApiLockOnce()
 
 inline void resetSharedDeviceState()
 {
-    memset(renderStateShadow, 0, sizeof renderStateShadow);
-    memset(textureStageShadow, 0, sizeof textureStageShadow);
-    memset(transformShadow, 0, sizeof transformShadow);
-    memset(&materialShadow, 0, sizeof materialShadow);
-    shadowInitialised = 0;
-    stateReplayActive = 0;
-    shaderStateDirty = 0;
-    colorKeyActive = 0;
-    insideScene = 0;
-    liveDeviceCount = 0;
-    currentRenderTarget = nullptr;
-    drawBatch.vertexCount = drawBatch.indexCount = drawBatch.primitiveCount = 0;
-    drawBatch.primitiveType = drawBatch.stride = drawBatch.fvf = 0;
+    deviceShadow.reset();
+    drawingState.reset();
+    liveDevices::reset();
+    drawBatch.reset();
 }
 
 inline void emptyCaches()
 {
-    for (auto &entry : pixelShaderCache) {
-        if (entry.shader)
-            entry.shader->Release();
-        entry = {};
-    }
-    for (auto &entry : vertexDeclCache) {
-        if (entry.declaration)
-            entry.declaration->Release();
-        entry = {};
-    }
-    pixelShaderCacheNext = currentPixelShaderIndex = 0;
-    vertexDeclCacheNext = currentVertexDeclIndex = 0;
+    deviceCaches.reset();
 }
 
 // A0R8G8B8 as 0xAARRGGBB with the alpha dropped.
@@ -126,8 +108,8 @@ protected:
 
         d9::D3DCAPS9 caps = {};
         direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? 1 : 0;
-        ASSERT_EQ(pixelShader20Available, 1);
+        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(pixelShader20Available);
 
         ASSERT_EQ(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
                                         d9::D3DPOOL_MANAGED, &whiteTexture),
@@ -138,8 +120,8 @@ protected:
         whiteTexture->UnlockRect(0);
         for (DWORD stage = 0; stage < 8; ++stage)
             direct3DDevice9->SetTexture(stage, whiteTexture);
-        pixelShaderCacheNext = firstGeneratedPixelShader;
-        vertexDeclCacheNext = firstGeneratedVertexDecl;
+        deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
+        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
     }
 
     void releaseDevice()
@@ -160,8 +142,9 @@ protected:
         if (direct3D9)
             direct3D9->Release();
         direct3D9 = nullptr;
-        pixelShader20Available = 0;
-        gameWindow = nullptr;
+        // What the test set by hand goes with the rest of the device and the window.
+        resetDeviceRecord();
+        resetGameWindowRecord();
         if (window)
             DestroyWindow(window);
         window = nullptr;
@@ -207,6 +190,44 @@ protected:
     }
 
     HWND window = nullptr;
+};
+
+// The Direct3D 9 test device with a version-7 device on it, made as CreateDevice makes one
+// without a render target (which replays the shadow state into Direct3D 9).
+class Device7TestDevice : public Direct3D9TestDevice {
+protected:
+    void SetUp() override
+    {
+        Direct3D9TestDevice::SetUp();
+        if (HasFatalFailure())
+            return;
+        ApiLockGuard lock;
+        device = Direct3DDevice7Object::create(nullptr, nullptr);
+        ASSERT_NE(device, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (device)
+            device->Release();
+        device = nullptr;
+        Direct3D9TestDevice::TearDown();
+    }
+
+    // Pre-transformed test geometry is drawn whatever its winding and depth.
+    void drawWithoutCullingOrDepth()
+    {
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    }
+
+    void flush()
+    {
+        ApiLockGuard lock;
+        flushBatch();
+    }
+
+    Direct3DDevice7Object *device = nullptr;
 };
 
 } // namespace testdevice

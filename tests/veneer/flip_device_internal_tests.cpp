@@ -51,7 +51,7 @@ protected:
         settings.scalingSetting = ScalingSetting::fit;
         settings.fitScaleX = settings.fitScaleY = 1.0f;
         settings.fitOffsetX = settings.fitOffsetY = 0;
-        renderTargetIsBackBuffer = 1;
+        drawingState.renderTargetIsBackBuffer = true;
 
         DDSURFACEDESC2 desc = {};
         desc.dwSize = sizeof(desc);
@@ -69,9 +69,9 @@ protected:
     }
     void TearDown() override
     {
-        if (insideScene && direct3DDevice9)
+        if (drawingState.insideScene && direct3DDevice9)
             direct3DDevice9->EndScene();
-        insideScene = 0;
+        drawingState.insideScene = false;
         if (front)
             static_cast<IDirectDrawSurface *>(front)->Release();
         if (presentEffect)
@@ -91,7 +91,7 @@ protected:
     void beginGameScene()
     {
         ASSERT_EQ(direct3DDevice9->BeginScene(), D3D_OK);
-        insideScene = 1;
+        drawingState.insideScene = true;
     }
     bool sceneOpen()
     {
@@ -155,7 +155,7 @@ TEST_F(FlipOnDevice, APresentThatFindsTheDeviceLostExchangesNothing)
     EXPECT_EQ(front->surfaceDesc.lpSurface, frontMemory);
     EXPECT_EQ(front->renderTarget, frontTarget);
     EXPECT_FALSE(sceneOpen()) << "no scene is begun after a lost Present";
-    insideScene = 0;
+    drawingState.insideScene = false;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Reference counting of a surface and its proxies, what QueryInterface hands out, the
 // reference a surface holds on the DirectDraw object, and the video memory it takes.
+#include "com_holder.h"
 #include "surface_support.h"
 
 namespace {
@@ -112,6 +113,34 @@ TEST_F(Lifetime, SurfacesKeepTheirDirectDrawObjectAlive)
     EXPECT_EQ(seen.dwWidth, 16u);
     // The surface's last Release gives that reference back, which deletes the object.
     EXPECT_EQ(surface->Release(), 0u);
+}
+
+TEST_F(Lifetime, ASurfaceKeepsItsDirectDrawObjectAfterThePointerCreateSurfaceReturnedIsReleased)
+{
+    IDirectDraw *own = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &own, nullptr), DD_OK);
+    DDSURFACEDESC desc = videoMemorySurface(16, 16);
+    IDirectDrawSurface *created = nullptr;
+    ASSERT_EQ(own->CreateSurface(&desc, &created, nullptr), DD_OK);
+    IDirectDrawSurface7 *queried = nullptr;
+    ASSERT_EQ(created->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&queried)), S_OK);
+    EXPECT_EQ(created->Release(), 0u);
+    EXPECT_EQ(own->Release(), 0u);
+    // A DirectDraw object made now cannot take the place of the one the surface still holds.
+    ComHolder<IDirectDraw> later;
+    ASSERT_EQ(DirectDrawCreate(nullptr, later.out(), nullptr), DD_OK);
+    EXPECT_NE(later.get(), own);
+
+    IUnknown *answered = nullptr;
+    ASSERT_EQ(queried->GetDDInterface(reinterpret_cast<void **>(&answered)), DD_OK);
+    EXPECT_EQ(answered, own);
+    DDCAPS caps = {};
+    caps.dwSize = sizeof(caps);
+    EXPECT_EQ(static_cast<IDirectDraw *>(answered)->GetCaps(&caps, nullptr), DD_OK);
+    // GetDDInterface's reference, then the surface's last: the object goes with it.
+    EXPECT_EQ(answered->Release(), 0u);
+    EXPECT_EQ(queried->Release(), 0u);
+    EXPECT_EQ(later.detach()->Release(), 0u);
 }
 
 TEST_F(Lifetime, QueryInterfaceTable)

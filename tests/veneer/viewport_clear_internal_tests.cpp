@@ -19,9 +19,9 @@ protected:
         LockFixture::SetUp();
         if (HasFatalFailure())
             return;
-        drawBatch.vertexCount = drawBatch.primitiveCount = drawBatch.indexCount = 0;
-        target = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
-        depth = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
+        drawBatch.reset();
+        target = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 32, 32));
+        depth = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 32, 32));
         ASSERT_NE(target, nullptr);
         ASSERT_NE(depth, nullptr);
         viewport = ViewportObject::create();

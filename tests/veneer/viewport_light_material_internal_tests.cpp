@@ -203,10 +203,10 @@ TEST_F(ViewportLightDevice, SetMaterialBecomesTheDirect3D9Material)
 
     // During a replay the material is set, the lighting state left alone.
     direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
-    stateReplayActive = 1;
+    drawingState.stateReplayActive = true;
     record.dvPower = 2.0f;
     EXPECT_EQ(material->SetMaterial(&record), DD_OK);
-    stateReplayActive = 0;
+    drawingState.stateReplayActive = false;
     direct3DDevice9->GetMaterial(&set);
     EXPECT_EQ(set.Power, 2.0f);
     EXPECT_EQ(state(d9::D3DRS_LIGHTING), DWORD(FALSE));

@@ -1,7 +1,7 @@
 // IDirect3DDevice7: creation with its replay of the shadow state, reference counting, the
-// render target, transforms and material, and the draw methods. Render states are in
-// render_state.cpp, texture stages and textures in texture_stage.cpp, the remaining methods
-// in device7_methods.cpp.
+// render target, transforms and material, the draw methods, render states, texture stages
+// and textures. The remaining methods are in device7_methods.cpp; what they share with the
+// other device versions is the device core's.
 #include "direct3d/device7.h"
 
 #include <new>
@@ -11,6 +11,7 @@
 #include "direct3d/draw_batch.h"
 #include "direct3d/vertex_buffer.h"
 #include "directdraw/process_state.h"
+#include "directdraw/settings.h"
 #include "directdraw/surface.h"
 
 static_assert(sizeof(D3DMATERIAL7) == sizeof(d9::D3DMATERIAL9), "materials share one layout");
@@ -41,12 +42,15 @@ uint32_t floatBits(float value)
 
 } // namespace
 
+const ServedInterface<Direct3DDevice7Object> Direct3DDevice7Object::servedInterfaces[1] = {
+    served<Direct3DDevice7Object, IDirect3DDevice7>(IID_IDirect3DDevice7),
+};
+
 Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectDrawSurface7 *surface)
 {
     auto *device = new (std::nothrow) Direct3DDevice7Object(owner);
     if (!device)
         return nullptr;
-    noteDeviceCreated();
     device->attachRenderTargetAndDepth(surface);
     writeShadowDefaultsOnce();
     device->replayShadowState();
@@ -55,19 +59,12 @@ Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectD
 
 void Direct3DDevice7Object::attachRenderTargetAndDepth(IDirectDrawSurface7 *surface)
 {
-    if (!surface && currentRenderTarget)
-        surface = currentRenderTarget->surface7Proxy;
+    if (!surface && drawingState.currentRenderTarget)
+        surface = drawingState.currentRenderTarget->surface7Proxy;
     // Without a surface or a Direct3D 9 device this fails, and the device simply has no
     // render target yet.
     SetRenderTarget(surface, 0);
-
-    SurfaceObject *target = surfaceFromInterface(surface);
-    if (!target || !target->rootSurface)
-        return;
-    SurfaceObject *depth = target->rootSurface->zBuffer ? target->rootSurface->zBuffer
-                                                        : target->zBuffer;
-    if (depth && depth->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
+    attachDepthBufferOf(surfaceFromInterface(surface));
 }
 
 void Direct3DDevice7Object::replayShadowState()
@@ -75,62 +72,31 @@ void Direct3DDevice7Object::replayShadowState()
     ApiLockGuard lock;
     // Setting the operation states of the stages clears the legacy blend mode, and the
     // caller may itself be replaying: both are put back afterwards.
-    const uint32_t savedTextureMapBlend = renderStateShadow[RenderState7::TextureMapBlend];
-    const LONG savedReplayActive = stateReplayActive;
-    stateReplayActive = 1;
+    const uint32_t savedTextureMapBlend = deviceShadow.renderStateShadow[RenderState7::TextureMapBlend];
+    const bool savedReplayActive = drawingState.stateReplayActive;
+    drawingState.stateReplayActive = true;
 
     for (DWORD stage = 0; stage < stageCount; ++stage)
         for (uint32_t state : replayStageStates)
-            applyTextureStageState(stage, state, textureStageShadow[stage][state]);
+            applyTextureStageState(stage, state, deviceShadow.textureStageShadow[stage][state]);
     for (uint32_t state : replayRenderStates)
-        applyRenderState(state, renderStateShadow[state]);
+        applyRenderState(state, deviceShadow.renderStateShadow[state]);
     for (uint32_t type : replayTransforms) {
-        D3DMATRIX matrix = transformShadow[type];
+        D3DMATRIX matrix = deviceShadow.transformShadow[type];
         SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &matrix);
     }
-    D3DMATERIAL7 shadowedMaterial = materialShadow;
+    D3DMATERIAL7 shadowedMaterial = deviceShadow.materialShadow;
     SetMaterial(&shadowedMaterial);
     if (direct3DDevice9) {
         direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
-                                        multisampleAntialiasingChosen() ? TRUE : FALSE);
+                                        multisamplingChosen(settings.antialiasingSetting) ? TRUE : FALSE);
         direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
     }
 
-    renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
-    stateReplayActive = savedReplayActive;
-    shaderStateDirty = 1;
+    deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
+    drawingState.stateReplayActive = savedReplayActive;
+    drawingState.shaderStateDirty = true;
     flushBatch();
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::QueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice7) {
-        *ppv = static_cast<IDirect3DDevice7 *>(this);
-        AddRef();
-        return DD_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE Direct3DDevice7Object::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE Direct3DDevice7Object::Release()
-{
-    ApiLockGuard lock;
-    if (refCount == 0)
-        return 0;
-    if (--refCount != 0)
-        return refCount;
-    noteDeviceReleased();
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurface7 *surface, DWORD flags)
@@ -141,22 +107,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurf
     SurfaceObject *target = surfaceFromInterface(surface);
     if (!target)
         return E_INVALIDARG;
-    flushBatch();
-    renderTarget = target;
-    currentRenderTarget = target;
-    const DWORD caps = target->surfaceDesc.ddsCaps.dwCaps;
-    if (!(caps & DDSCAPS_3DDEVICE))
-        return DDERR_INVALIDSURFACETYPE;
-    if (caps & DDSCAPS_TEXTURE) {
-        d9::IDirect3DSurface9 *level = nullptr;
-        if (target->texture && SUCCEEDED(target->texture->GetSurfaceLevel(0, &level))) {
-            direct3DDevice9->SetRenderTarget(0, level);
-            level->Release();
-        }
-    } else if (target->renderTarget) {
-        direct3DDevice9->SetRenderTarget(0, target->renderTarget);
-    }
-    renderTargetIsBackBuffer = (caps & DDSCAPS_BACKBUFFER) ? 1 : 0;
+    HRESULT result = setRenderTarget(target);
+    if (FAILED(result))
+        return result;
+    drawingState.renderTargetIsBackBuffer = (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER) != 0;
     return DD_OK;
 }
 
@@ -171,7 +125,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATET
     flushBatch();
     direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
                                   reinterpret_cast<const d9::D3DMATRIX *>(matrix));
-    memmove(&transformShadow[type], matrix, sizeof(D3DMATRIX));
+    memmove(&deviceShadow.transformShadow[type], matrix, sizeof(D3DMATRIX));
     return DD_OK;
 }
 
@@ -181,7 +135,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATET
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
-    *matrix = transformShadow[type];
+    *matrix = deviceShadow.transformShadow[type];
     return DD_OK;
 }
 
@@ -194,100 +148,120 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
     if (!direct3DDevice9)
         return DD_OK;
     flushBatch();
-    materialShadow = *data;
+    deviceShadow.materialShadow = *data;
     direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
     // A game that sets a material means to light; the shadowed LIGHTING keeps its value.
-    if (!stateReplayActive)
+    if (!drawingState.stateReplayActive)
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
     return DD_OK;
 }
 
 // ---- Draws --------------------------------------------------------------------------
 
-namespace {
-
-// The render target, unless the game has released it since it was set.
-SurfaceObject *liveSurface(SurfaceObject *renderTarget)
-{
-    return renderTarget && surfaceFromInterface(renderTarget) == renderTarget ? renderTarget
-                                                                              : nullptr;
-}
-
-} // namespace
-
-SurfaceObject *Direct3DDevice7Object::liveRenderTarget() const
-{
-    return liveSurface(renderTarget);
-}
-
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    if (!direct3DDevice9)
-        return DD_OK;
-    SurfaceObject *target = liveSurface(renderTarget);
-    completeDeferredUpload(target);
-    HRESULT result = appendToBatch(type, fvf, vertices, vertexCount);
-    if (SUCCEEDED(result))
-        markDrawnInto(target);
-    return result;
+    return draw(type, fvf, vertices, vertexCount);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    if (!direct3DDevice9)
-        return DD_OK;
-    SurfaceObject *target = liveSurface(renderTarget);
-    completeDeferredUpload(target);
-    HRESULT result = appendToBatch(type, fvf, vertices, vertexCount, indices, indexCount);
-    if (SUCCEEDED(result))
-        markDrawnInto(target);
-    return result;
+    return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount);
 }
-
-namespace {
-
-HRESULT drawStrided(SurfaceObject *renderTarget, DWORD type, DWORD fvf,
-                    const D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, bool indexed,
-                    const WORD *indices, DWORD indexCount)
-{
-    ApiLockGuard lock;
-    if (!direct3DDevice9)
-        return DD_OK;
-    SurfaceObject *target = liveSurface(renderTarget);
-    completeDeferredUpload(target);
-    if (!data)
-        return DDERR_INVALIDPARAMS;
-    BYTE *packed = interleaveStridedVertices(fvf, *data, vertexCount);
-    if (!packed)
-        return DDERR_INVALIDPARAMS;
-    HRESULT result = indexed ? appendToBatch(type, fvf, packed, vertexCount, indices, indexCount)
-                             : appendToBatch(type, fvf, packed, vertexCount);
-    free(packed);
-    if (SUCCEEDED(result))
-        markDrawnInto(target);
-    return result;
-}
-
-} // namespace
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, DWORD flags)
 {
-    return drawStrided(renderTarget, type, fvf, data, vertexCount, false, nullptr, 0);
+    ApiLockGuard lock;
+    return drawStrided(type, fvf, data, vertexCount, nullptr, 0, false);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
-    return drawStrided(renderTarget, type, fvf, data, vertexCount, true, indices, indexCount);
+    ApiLockGuard lock;
+    return drawStrided(type, fvf, data, vertexCount, indices, indexCount, true);
 }
+
+namespace {
+
+HRESULT drawVertexBuffer7(SurfaceObject *target, DWORD type, IDirect3DVertexBuffer7 *buffer,
+                          DWORD startVertex, DWORD vertexCount, const WORD *indices,
+                          DWORD indexCount, bool indexed)
+{
+    completeDeferredUpload(target);
+    if (!buffer)
+        return E_INVALIDARG;
+    return drawVertexBuffer(target, type, vertexBufferFromInterface7(buffer), startVertex,
+                            vertexCount, indices, indexCount, indexed);
+}
+
+} // namespace
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, DWORD flags)
 {
-    return drawVertexBuffer7(this, type, buffer, startVertex, vertexCount, false, nullptr, 0);
+    ApiLockGuard lock;
+    return drawVertexBuffer7(liveRenderTarget(), type, buffer, startVertex, vertexCount, nullptr, 0, false);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
-    return drawVertexBuffer7(this, type, buffer, startVertex, vertexCount, true, indices, indexCount);
+    ApiLockGuard lock;
+    return drawVertexBuffer7(liveRenderTarget(), type, buffer, startVertex, vertexCount, indices, indexCount, true);
+}
+
+// ---- Render states, texture stages and textures -------------------------------------
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    ApiLockGuard lock;
+    return applyRenderState(state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value)
+{
+    ApiLockGuard lock;
+    return readRenderState(state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+{
+    ApiLockGuard lock;
+    return applyTextureStageState(stage, state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value)
+{
+    ApiLockGuard lock;
+    return readTextureStageState(stage, state, value);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirectDrawSurface7 *surface)
+{
+    ApiLockGuard lock;
+    SurfaceObject *texture = surfaceFromInterface(surface);
+    if (stage >= stageCount) {
+        textureBound = false;
+        return E_INVALIDARG;
+    }
+    // An interface the library did not hand out is never looked into.
+    if (surface && !texture)
+        return DDERR_INVALIDPARAMS;
+    if (stageTextures[stage] != surface)
+        flushBatch();
+    if (direct3DDevice9)
+        bindStageTexture(stage, texture);
+    stageTextures[stage] = surface;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTexture(DWORD stage, IDirectDrawSurface7 **surface)
+{
+    ApiLockGuard lock;
+    if (stage >= stageCount || !surface)
+        return E_INVALIDARG;
+    // A texture the game has released since is not handed back.
+    *surface = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
+    if (*surface)
+        (*surface)->AddRef();
+    return DD_OK;
 }

@@ -1,43 +1,34 @@
 #pragma once
+#include "common/com_object.h"
 #include "common/platform.h"
 #include "core/stage_shader.h"
+#include "direct3d/device_core.h"
 
 class SurfaceObject;
 
-// IDirect3DDevice7. Everything it draws or sets goes to the one direct3DDevice9; the object
-// itself keeps only what Direct3D 7 lets the game read back per device. It holds no
-// reference on its owner, render target or textures.
-class Direct3DDevice7Object final : public IDirect3DDevice7 {
+// IDirect3DDevice7, the first front on the device core. Everything it draws or sets goes to
+// the one direct3DDevice9; the object itself keeps only what Direct3D 7 lets the game read
+// back per device. It holds no reference on its owner, render target or textures.
+class Direct3DDevice7Object final : public ComObject<Direct3DDevice7Object, IDirect3DDevice7>,
+                                    public DeviceCore {
 public:
     // Makes surface (or, for NULL, the current render target) the render target, sets its
     // depth buffer and replays the shadow device state into direct3DDevice9. Call with
     // apiLock held. Returns nullptr when memory runs out.
     static Direct3DDevice7Object *create(IDirect3D7 *owner, IDirectDrawSurface7 *surface);
 
-    ULONG refCount = 1;
+    static const ServedInterface<Direct3DDevice7Object> servedInterfaces[1];
+
     IDirect3D7 *owner = nullptr;
     D3DVIEWPORT7 viewport = {};
     D3DMATERIAL7 material = {};
     D3DLIGHT7 lights[32] = {};
-    SurfaceObject *renderTarget = nullptr;
     IDirectDrawSurface7 *stageTextures[stageCount] = {};
-    // The texture last bound through SetTexture or TEXTUREHANDLE has a Direct3D 9 texture.
-    LONG textureBound = 0;
     D3DCLIPSTATUS clipStatus = {};
 
     // Sends the whole shadow state to direct3DDevice9 through this device's own setters.
     void replayShadowState();
 
-    // The render target, unless the game has released it since it was set.
-    SurfaceObject *liveRenderTarget() const;
-
-    // The parts of SetRenderState and SetTextureStageState that run with apiLock held.
-    HRESULT applyRenderState(DWORD state, DWORD value);
-    HRESULT applyTextureStageState(DWORD stage, DWORD state, DWORD value);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetCaps(D3DDEVICEDESC7 *desc) override;
     HRESULT STDMETHODCALLTYPE EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, void *ctx) override;
     HRESULT STDMETHODCALLTYPE BeginScene() override;
@@ -86,10 +77,12 @@ public:
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD infoId, void *info, DWORD infoSize) override;
 
 private:
-    explicit Direct3DDevice7Object(IDirect3D7 *owner) : owner(owner) {}
+    explicit Direct3DDevice7Object(IDirect3D7 *owner)
+        : DeviceCore(device7Profile, static_cast<IDirect3DDevice7 *>(this)), owner(owner)
+    {
+    }
     ~Direct3DDevice7Object() = default;
     void attachRenderTargetAndDepth(IDirectDrawSurface7 *surface);
-    // Binds a surface's texture (or the white texture) to a stage and records whether it
-    // had one.
-    void bindStageTexture(DWORD stage, SurfaceObject *surface);
+
+    friend class ComObject<Direct3DDevice7Object, IDirect3DDevice7>;
 };

@@ -122,7 +122,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginScene()
     ApiLockGuard lock;
     if (direct3DDevice9) {
         direct3DDevice9->BeginScene();
-        insideScene = 1;
+        drawingState.insideScene = true;
     }
     return DD_OK;
 }
@@ -132,7 +132,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndScene()
     ApiLockGuard lock;
     if (direct3DDevice9) {
         direct3DDevice9->EndScene();
-        insideScene = 0;
+        drawingState.insideScene = false;
     }
     return DD_OK;
 }
@@ -303,7 +303,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::ApplyStateBlock(DWORD blockHand
     d9::IDirect3DStateBlock9 *block = currentStateBlock(blockHandle);
     if (!block)
         return D3DERR_INVALIDSTATEBLOCK;
-    shaderStateDirty = 1;
+    drawingState.shaderStateDirty = true;
     flushBatch();
     block->Apply();
     return DD_OK;

@@ -2,44 +2,32 @@
 
 #include "directdraw/settings.h"
 
-uint32_t renderStateShadow[renderStateShadowSize];
-uint32_t textureStageShadow[stageCount][stageStateShadowSize];
-D3DMATRIX transformShadow[transformShadowSize];
-D3DMATERIAL7 materialShadow;
+DeviceShadow deviceShadow;
+DrawingState drawingState;
 
-LONG shadowInitialised;
-LONG stateReplayActive;
-LONG shaderStateDirty;
-LONG colorKeyActive;
-LONG insideScene;
-LONG renderTargetIsBackBuffer = 1;
-LONG liveDeviceCount;
+void DeviceShadow::reset()
+{
+    *this = DeviceShadow{};
+}
+
+void DrawingState::reset()
+{
+    *this = DrawingState{};
+}
 
 static_assert(sizeof(D3DMATRIX) == sizeof(float) * matrixFloats, "D3DMATRIX is 16 floats");
 static_assert(sizeof(D3DMATERIAL7) == sizeof(float) * materialFloats, "D3DMATERIAL7 is 17 floats");
 
-void noteDeviceCreated()
-{
-    ++liveDeviceCount;
-}
-
-void noteDeviceReleased()
-{
-    if (liveDeviceCount > 0)
-        --liveDeviceCount;
-    if (liveDeviceCount == 0)
-        shadowInitialised = 0;
-}
-
 void writeShadowDefaultsOnce()
 {
-    if (shadowInitialised)
+    DeviceShadow &shadow = deviceShadow;
+    if (shadow.shadowInitialised)
         return;
     // D3DMATRIX and D3DMATERIAL7 are plain rows of floats.
-    writeShadowDefaults(renderStateShadow, textureStageShadow,
-                        reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(transformShadow),
-                        reinterpret_cast<float(&)[materialFloats]>(materialShadow));
-    shadowInitialised = 1;
+    writeShadowDefaults(shadow.renderStateShadow, shadow.textureStageShadow,
+                        reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(shadow.transformShadow),
+                        reinterpret_cast<float(&)[materialFloats]>(shadow.materialShadow));
+    shadow.shadowInitialised = true;
 }
 
 bool anisotropicFilteringForced()
@@ -47,9 +35,3 @@ bool anisotropicFilteringForced()
     return settings.anisotropicSetting == AnisotropicSetting::enabled;
 }
 
-bool multisampleAntialiasingChosen()
-{
-    return settings.antialiasingSetting == AntialiasingSetting::msaa2x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa4x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa8x;
-}

@@ -6,36 +6,44 @@
 #include "common/platform.h"
 #include "core/device_state_tables.h"
 
-extern uint32_t renderStateShadow[renderStateShadowSize];
-extern uint32_t textureStageShadow[stageCount][stageStateShadowSize];
-extern D3DMATRIX transformShadow[transformShadowSize];
-extern D3DMATERIAL7 materialShadow;
+class SurfaceObject;
 
-// The shadow records hold their defaults or later values.
-extern LONG shadowInitialised;
-// While set, setters apply a value even when the shadow already holds it.
-extern LONG stateReplayActive;
-// The next flush must select the pixel shader and vertex declaration again.
-extern LONG shaderStateDirty;
-// The colour-key test is part of the generated shader.
-extern LONG colorKeyActive;
-// The game is between BeginScene and EndScene.
-extern LONG insideScene;
-// currentRenderTarget, the surface the devices draw into, lives with the device-side records
-// of directdraw/process_state.h, since the surface's own Release clears it.
-// Flip makes the new back buffer the Direct3D 9 render target only while this is set.
-extern LONG renderTargetIsBackBuffer;
+struct DeviceShadow {
+    uint32_t renderStateShadow[renderStateShadowSize];
+    uint32_t textureStageShadow[stageCount][stageStateShadowSize];
+    D3DMATRIX transformShadow[transformShadowSize];
+    D3DMATERIAL7 materialShadow;
+    // The shadow records hold their defaults or later values.
+    bool shadowInitialised;
 
-// Devices of every version alive now. Only the release of the last one lets the next device
-// start from the defaults again: a device released while another still draws must not reset
-// the state under it.
-extern LONG liveDeviceCount;
-void noteDeviceCreated();
-void noteDeviceReleased();
+    // Everything zero, as at load.
+    void reset();
+};
+extern DeviceShadow deviceShadow;
+
+// What the setters, the draws and the flush of every version share besides the shadow.
+struct DrawingState {
+    // While set, setters apply a value even when the shadow already holds it.
+    bool stateReplayActive;
+    // The next flush must select the pixel shader and vertex declaration again.
+    bool shaderStateDirty;
+    // The colour-key test is part of the generated shader.
+    bool colorKeyActive;
+    // The game is between BeginScene and EndScene.
+    bool insideScene;
+    // Flip makes the new back buffer the Direct3D 9 render target only while this is set.
+    bool renderTargetIsBackBuffer = true;
+    // The surface the devices draw into, without a reference: the surface's own Release
+    // clears it.
+    SurfaceObject *currentRenderTarget;
+
+    // As at load.
+    void reset();
+};
+extern DrawingState drawingState;
 
 // Writes the defaults into the shadow records unless they already hold them.
 void writeShadowDefaultsOnce();
 
 // The settings the translation follows.
 bool anisotropicFilteringForced();
-bool multisampleAntialiasingChosen();

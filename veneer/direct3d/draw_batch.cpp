@@ -10,9 +10,12 @@
 #include "directdraw/surface.h"
 
 DrawBatch drawBatch;
-VertexDeclCacheEntry vertexDeclCache[vertexDeclCacheSize];
-unsigned vertexDeclCacheNext;
-unsigned currentVertexDeclIndex;
+
+void DrawBatch::reset()
+{
+    vertexCount = indexCount = primitiveCount = 0;
+    primitiveType = stride = fvf = 0;
+}
 
 static_assert(sizeof(VertexElement) == sizeof(d9::D3DVERTEXELEMENT9),
               "the pure element list is copied as D3DVERTEXELEMENT9");
@@ -25,9 +28,9 @@ constexpr float pixelCentreShift = 0.49f;
 bool findVertexDeclaration(DWORD fvf, unsigned first, unsigned end)
 {
     for (unsigned i = first; i < end; ++i) {
-        if (vertexDeclCache[i].declaration && vertexDeclCache[i].fvf == fvf) {
-            direct3DDevice9->SetVertexDeclaration(vertexDeclCache[i].declaration);
-            currentVertexDeclIndex = i;
+        if (deviceCaches.vertexDeclCache[i].declaration && deviceCaches.vertexDeclCache[i].fvf == fvf) {
+            direct3DDevice9->SetVertexDeclaration(deviceCaches.vertexDeclCache[i].declaration);
+            deviceCaches.currentVertexDeclIndex = i;
             return true;
         }
     }
@@ -36,11 +39,11 @@ bool findVertexDeclaration(DWORD fvf, unsigned first, unsigned end)
 
 void selectVertexDeclaration(DWORD fvf)
 {
-    if (vertexDeclCacheNext < firstGeneratedVertexDecl || vertexDeclCacheNext >= vertexDeclCacheSize)
-        vertexDeclCacheNext = firstGeneratedVertexDecl;
+    if (deviceCaches.vertexDeclCacheNext < firstGeneratedVertexDecl || deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
+        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
     // After the ring has wrapped, the entries from the next one on are filled as well.
-    if (findVertexDeclaration(fvf, firstGeneratedVertexDecl, vertexDeclCacheNext) ||
-        findVertexDeclaration(fvf, vertexDeclCacheNext, vertexDeclCacheSize))
+    if (findVertexDeclaration(fvf, firstGeneratedVertexDecl, deviceCaches.vertexDeclCacheNext) ||
+        findVertexDeclaration(fvf, deviceCaches.vertexDeclCacheNext, vertexDeclCacheSize))
         return;
 
     VertexDeclarationLayout layout;
@@ -49,17 +52,17 @@ void selectVertexDeclaration(DWORD fvf)
     d9::D3DVERTEXELEMENT9 elements[maxVertexElements];
     memcpy(elements, layout.elements, sizeof elements);
 
-    VertexDeclCacheEntry &entry = vertexDeclCache[vertexDeclCacheNext];
+    VertexDeclCacheEntry &entry = deviceCaches.vertexDeclCache[deviceCaches.vertexDeclCacheNext];
     if (entry.declaration) {
         entry.declaration->Release();
         entry.declaration = nullptr;
     }
     direct3DDevice9->CreateVertexDeclaration(elements, &entry.declaration);
     direct3DDevice9->SetVertexDeclaration(entry.declaration);
-    currentVertexDeclIndex = vertexDeclCacheNext;
+    deviceCaches.currentVertexDeclIndex = deviceCaches.vertexDeclCacheNext;
     entry.fvf = fvf;
-    if (++vertexDeclCacheNext >= vertexDeclCacheSize)
-        vertexDeclCacheNext = firstGeneratedVertexDecl;
+    if (++deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
+        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
 }
 
 // One user-pointer draw, wrapped in a scene unless the game has one open.
@@ -68,7 +71,7 @@ void drawUserPointer(DWORD primitiveType, DWORD primitiveCount, const BYTE *vert
                      DWORD indexCount)
 {
     direct3DDevice9->SetFVF(fvf);
-    if (!insideScene)
+    if (!drawingState.insideScene)
         direct3DDevice9->BeginScene();
     const auto type = static_cast<d9::D3DPRIMITIVETYPE>(primitiveType);
     if (indexCount)
@@ -76,7 +79,7 @@ void drawUserPointer(DWORD primitiveType, DWORD primitiveCount, const BYTE *vert
                                                 d9::D3DFMT_INDEX16, vertices, stride);
     else
         direct3DDevice9->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
-    if (!insideScene)
+    if (!drawingState.insideScene)
         direct3DDevice9->EndScene();
 }
 
@@ -184,12 +187,12 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
 void flushBatch()
 {
     if (direct3DDevice9) {
-        if (pixelShader20Available && shaderStateDirty) {
+        if (pixelShader20Available && drawingState.shaderStateDirty) {
             // Before the first draw the batch has no format to declare.
             if (drawBatch.fvf != 0)
                 selectVertexDeclaration(drawBatch.fvf);
             selectPixelShader();
-            shaderStateDirty = 0;
+            drawingState.shaderStateDirty = false;
         }
         if (drawBatch.vertexCount > 0 && direct3DDevice9->TestCooperativeLevel() == D3D_OK)
             drawUserPointer(drawBatch.primitiveType, drawBatch.primitiveCount, drawBatch.vertices,
@@ -264,11 +267,11 @@ BYTE *interleaveStridedVertices(DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA &da
 
 namespace {
 
-// Where the postponed upload of a back buffer happens: its IDirectDrawSurface4 Unlock, as an
-// internal call under the lock this routine's callers already hold.
+// Where the postponed upload of a back buffer happens: its IDirectDrawSurface4 Unlock, under
+// the lock this routine's callers already hold.
 void uploadPostponedPixels(SurfaceObject *surface)
 {
-    static_cast<IDirectDrawSurface4 *>(surface)->Unlock(reinterpret_cast<LPRECT>(internalCallBit));
+    surface->unlockUnderApiLock(SurfaceForm::surface4);
 }
 
 } // namespace
@@ -287,6 +290,6 @@ void markDrawnInto(SurfaceObject *renderTarget)
     if (!renderTarget)
         return;
     renderTarget->gpuWritten = 1;
-    if (renderStateShadow[RenderState7::ZWriteEnable] == 1 && renderTarget->zBuffer)
+    if (deviceShadow.renderStateShadow[RenderState7::ZWriteEnable] == 1 && renderTarget->zBuffer)
         renderTarget->zBuffer->gpuWritten = 1;
 }

@@ -3,6 +3,7 @@
 // presentation and the depth write-back append to, and flushBatch, the one routine that sends
 // it to Direct3D 9. Everything here runs with apiLock held.
 #include "common/platform.h"
+#include "direct3d/device_caches.h"
 
 class SurfaceObject;
 
@@ -21,19 +22,12 @@ struct DrawBatch {
     DWORD primitiveType;
     DWORD stride;
     DWORD fvf;
+
+    // Empty, as at load (the vertex and index rooms keep their bytes).
+    void reset();
 };
 extern DrawBatch drawBatch;
 
-struct VertexDeclCacheEntry {
-    DWORD fvf;
-    d9::IDirect3DVertexDeclaration9 *declaration;
-};
-constexpr unsigned vertexDeclCacheSize = 100;
-// Entry 0 holds the presentation quad's declaration and entry 1 stays empty.
-constexpr unsigned firstGeneratedVertexDecl = 2;
-extern VertexDeclCacheEntry vertexDeclCache[vertexDeclCacheSize];
-extern unsigned vertexDeclCacheNext;
-extern unsigned currentVertexDeclIndex;
 
 // Brings the vertex declaration and pixel shader up to date when the state changed, draws
 // what the batch holds and empties it.

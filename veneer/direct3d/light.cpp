@@ -95,6 +95,10 @@ void setLightingStates(BOOL on)
 
 } // namespace
 
+const ServedInterface<LightObject> LightObject::servedInterfaces[1] = {
+    served<LightObject, IDirect3DLight>(IID_IDirect3DLight),
+};
+
 LightObject *LightObject::create()
 {
     LightObject *light = new (std::nothrow) LightObject;
@@ -148,35 +152,9 @@ void LightObject::applySwitchedOff()
     applyToDevice();
 }
 
-HRESULT STDMETHODCALLTYPE LightObject::QueryInterface(REFIID riid, void **ppv)
+void LightObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DLight) {
-        *ppv = static_cast<IDirect3DLight *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE LightObject::AddRef()
-{
-    ApiLockGuard lock;
-    if (refCount < ULONG_MAX)
-        ++refCount;
-    return refCount;
-}
-
-ULONG STDMETHODCALLTYPE LightObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 1)
-        return --refCount;
     liveLights.remove(this);
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE LightObject::Initialize(IDirect3D *d3d)

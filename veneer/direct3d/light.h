@@ -1,4 +1,5 @@
 #pragma once
+#include "common/com_object.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 
@@ -7,7 +8,7 @@ class ViewportObject;
 // IDirect3DLight. A light only stores its record until a viewport's light list takes it;
 // from then on every SetLight carries it to a Direct3D 9 light whose index is the light's
 // rank among the active lights of that list.
-class LightObject final : public IDirect3DLight {
+class LightObject final : public ComObject<LightObject, IDirect3DLight> {
 public:
     // Returns nullptr when memory runs out.
     static LightObject *create();
@@ -16,7 +17,8 @@ public:
     // light of this library. Reads nothing through the pointer. Call under apiLock.
     static LightObject *fromInterface(IDirect3DLight *light);
 
-    ULONG refCount = 1;
+    static const ServedInterface<LightObject> servedInterfaces[1];
+
     D3DLIGHT2 light = {};
     // The viewport whose list holds this light; no reference.
     ViewportObject *attachedViewport = nullptr;
@@ -27,9 +29,6 @@ public:
     // dark. Takes apiLock.
     void applySwitchedOff();
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d) override;
     HRESULT STDMETHODCALLTYPE SetLight(D3DLIGHT *data) override;
     HRESULT STDMETHODCALLTYPE GetLight(D3DLIGHT *data) override;
@@ -39,7 +38,9 @@ private:
     ~LightObject() = default;
     // Sends the stored record to Direct3D 9 when the light is attached. Call under apiLock.
     void applyToDevice();
+    void finalRelease();
 
+    friend class ComObject<LightObject, IDirect3DLight>;
     friend class LiveObjects<LightObject>;
     LightObject *previousLive = nullptr;
     LightObject *nextLive = nullptr;

@@ -21,6 +21,12 @@ d9::D3DCOLORVALUE direct3D9Color(const D3DCOLORVALUE &color)
 
 } // namespace
 
+const ServedInterface<MaterialObject> MaterialObject::servedInterfaces[3] = {
+    served<MaterialObject, IDirect3DMaterial>(IID_IDirect3DMaterial),
+    served<MaterialObject, IDirect3DMaterial2>(IID_IDirect3DMaterial2),
+    served<MaterialObject, IDirect3DMaterial3>(IID_IDirect3DMaterial3),
+};
+
 MaterialObject *MaterialObject::create()
 {
     MaterialObject *material = new (std::nothrow) MaterialObject;
@@ -44,40 +50,9 @@ D3DMATERIALHANDLE MaterialObject::handle() const
         reinterpret_cast<ULONG_PTR>(static_cast<const IDirect3DMaterial *>(this)));
 }
 
-HRESULT STDMETHODCALLTYPE MaterialObject::QueryInterface(REFIID riid, void **ppv)
+void MaterialObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DMaterial)
-        *ppv = static_cast<IDirect3DMaterial *>(this);
-    else if (riid == IID_IDirect3DMaterial2)
-        *ppv = static_cast<IDirect3DMaterial2 *>(this);
-    else if (riid == IID_IDirect3DMaterial3)
-        *ppv = static_cast<IDirect3DMaterial3 *>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE MaterialObject::AddRef()
-{
-    ApiLockGuard lock;
-    if (refCount < ULONG_MAX)
-        ++refCount;
-    return refCount;
-}
-
-ULONG STDMETHODCALLTYPE MaterialObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 1)
-        return --refCount;
     liveMaterials.remove(this);
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::Initialize(IDirect3D *d3d)
@@ -103,7 +78,7 @@ HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
     record.Emissive = direct3D9Color(material.dcvEmissive);
     record.Power = material.dvPower;
     direct3DDevice9->SetMaterial(&record);
-    if (!stateReplayActive)
+    if (!drawingState.stateReplayActive)
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
     return DD_OK;
 }

@@ -1,11 +1,12 @@
 #pragma once
+#include "common/com_object.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 
 // IDirect3DMaterial, IDirect3DMaterial2 and IDirect3DMaterial3 with one count. The material
 // handle is the object's address, whichever interface is asked for it.
-class MaterialObject final : public IDirect3DMaterial, public IDirect3DMaterial2,
-                             public IDirect3DMaterial3 {
+class MaterialObject final
+    : public ComObject<MaterialObject, IDirect3DMaterial, IDirect3DMaterial2, IDirect3DMaterial3> {
 public:
     // Returns nullptr when memory runs out.
     static MaterialObject *create();
@@ -16,12 +17,10 @@ public:
 
     D3DMATERIALHANDLE handle() const;
 
-    ULONG refCount = 1;
+    static const ServedInterface<MaterialObject> servedInterfaces[3];
+
     D3DMATERIAL material = {};
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d) override;
     HRESULT STDMETHODCALLTYPE SetMaterial(D3DMATERIAL *data) override;
     HRESULT STDMETHODCALLTYPE GetMaterial(D3DMATERIAL *data) override;
@@ -35,7 +34,9 @@ private:
     MaterialObject() = default;
     ~MaterialObject() = default;
     HRESULT storeHandle(D3DMATERIALHANDLE *handle);
+    void finalRelease();
 
+    friend class ComObject<MaterialObject, IDirect3DMaterial, IDirect3DMaterial2, IDirect3DMaterial3>;
     friend class LiveObjects<MaterialObject>;
     MaterialObject *previousLive = nullptr;
     MaterialObject *nextLive = nullptr;

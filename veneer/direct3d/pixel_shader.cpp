@@ -3,17 +3,14 @@
 #include "direct3d/device_state.h"
 #include "directdraw/process_state.h"
 
-PixelShaderCacheEntry pixelShaderCache[pixelShaderCacheSize];
-unsigned pixelShaderCacheNext;
-unsigned currentPixelShaderIndex;
 
 ShaderKey currentShaderKey()
 {
     StageState stages[stageCount];
     for (unsigned s = 0; s < stageCount; ++s)
-        stages[s] = stageStateFromShadow(textureStageShadow[s]);
-    return makeShaderKey(stages, renderStateShadow[RenderState7::TextureMapBlend],
-                         renderStateShadow[RenderState7::SpecularEnable], colorKeyActive);
+        stages[s] = stageStateFromShadow(deviceShadow.textureStageShadow[s]);
+    return makeShaderKey(stages, deviceShadow.renderStateShadow[RenderState7::TextureMapBlend],
+                         deviceShadow.renderStateShadow[RenderState7::SpecularEnable], drawingState.colorKeyActive);
 }
 
 d9::IDirect3DPixelShader9 *assemblePixelShader(const std::string &text)
@@ -47,23 +44,23 @@ void selectPixelShader()
     if (!direct3DDevice9)
         return;
     // Before the device's own entries are filled the ring still starts behind them.
-    if (pixelShaderCacheNext < firstGeneratedPixelShader ||
-        pixelShaderCacheNext >= pixelShaderCacheSize)
-        pixelShaderCacheNext = firstGeneratedPixelShader;
+    if (deviceCaches.pixelShaderCacheNext < firstGeneratedPixelShader ||
+        deviceCaches.pixelShaderCacheNext >= pixelShaderCacheSize)
+        deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
 
     const ShaderKey key = currentShaderKey();
-    for (unsigned i = firstGeneratedPixelShader; i < pixelShaderCacheNext; ++i) {
-        if (pixelShaderCache[i].shader && pixelShaderCache[i].key == key) {
-            direct3DDevice9->SetPixelShader(pixelShaderCache[i].shader);
-            currentPixelShaderIndex = i;
+    for (unsigned i = firstGeneratedPixelShader; i < deviceCaches.pixelShaderCacheNext; ++i) {
+        if (deviceCaches.pixelShaderCache[i].shader && deviceCaches.pixelShaderCache[i].key == key) {
+            direct3DDevice9->SetPixelShader(deviceCaches.pixelShaderCache[i].shader);
+            deviceCaches.currentPixelShaderIndex = i;
             return;
         }
     }
     // The ring has wrapped once: the entries behind the next one are filled too.
-    for (unsigned i = pixelShaderCacheNext; i < pixelShaderCacheSize; ++i) {
-        if (pixelShaderCache[i].shader && pixelShaderCache[i].key == key) {
-            direct3DDevice9->SetPixelShader(pixelShaderCache[i].shader);
-            currentPixelShaderIndex = i;
+    for (unsigned i = deviceCaches.pixelShaderCacheNext; i < pixelShaderCacheSize; ++i) {
+        if (deviceCaches.pixelShaderCache[i].shader && deviceCaches.pixelShaderCache[i].key == key) {
+            direct3DDevice9->SetPixelShader(deviceCaches.pixelShaderCache[i].shader);
+            deviceCaches.currentPixelShaderIndex = i;
             return;
         }
     }
@@ -80,13 +77,13 @@ void selectPixelShader()
         direct3DDevice9->SetPixelShader(nullptr);
         return;
     }
-    PixelShaderCacheEntry &entry = pixelShaderCache[pixelShaderCacheNext];
+    PixelShaderCacheEntry &entry = deviceCaches.pixelShaderCache[deviceCaches.pixelShaderCacheNext];
     if (entry.shader)
         entry.shader->Release();
     entry.shader = shader;
     entry.key = key;
     direct3DDevice9->SetPixelShader(shader);
-    currentPixelShaderIndex = pixelShaderCacheNext;
-    if (++pixelShaderCacheNext >= pixelShaderCacheSize)
-        pixelShaderCacheNext = firstGeneratedPixelShader;
+    deviceCaches.currentPixelShaderIndex = deviceCaches.pixelShaderCacheNext;
+    if (++deviceCaches.pixelShaderCacheNext >= pixelShaderCacheSize)
+        deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
 }

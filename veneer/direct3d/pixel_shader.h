@@ -3,20 +3,7 @@
 // the state they were built from.
 #include "common/platform.h"
 #include "core/stage_shader.h"
-
-struct PixelShaderCacheEntry {
-    ShaderKey key;
-    d9::IDirect3DPixelShader9 *shader;
-};
-
-constexpr unsigned pixelShaderCacheSize = 1000;
-// Entry 0 holds the presentation's pass-through shader and entry 1 stays empty; generated
-// shaders fill the rest as a ring, oldest first.
-constexpr unsigned firstGeneratedPixelShader = 2;
-
-extern PixelShaderCacheEntry pixelShaderCache[pixelShaderCacheSize];
-extern unsigned pixelShaderCacheNext;
-extern unsigned currentPixelShaderIndex;
+#include "direct3d/device_caches.h"
 
 // The key of the state the shadow holds now.
 ShaderKey currentShaderKey();

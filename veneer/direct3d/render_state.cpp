@@ -1,10 +1,9 @@
-// IDirect3DDevice7::SetRenderState and GetRenderState: Direct3D 7's render states as
-// Direct3D 9 render states, sampler states of stage 0, stage-0 operations, pixel-shader
-// constants and text, or the shadow alone.
+// The render states of every device version as Direct3D 9 render states, sampler states of
+// stage 0, stage-0 operations, pixel-shader constants and text, or the shadow alone.
 #include <stdint.h>
 
 #include "common/api_lock.h"
-#include "direct3d/device7.h"
+#include "direct3d/device_core.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
@@ -14,7 +13,7 @@ namespace {
 
 void writeStageZeroOperations(const StageState &state)
 {
-    uint32_t *row = textureStageShadow[0];
+    uint32_t *row = deviceShadow.textureStageShadow[0];
     row[StageState7::ColorOp] = state.colorOp;
     row[StageState7::ColorArg1] = state.colorArg1;
     row[StageState7::ColorArg2] = state.colorArg2;
@@ -25,15 +24,20 @@ void writeStageZeroOperations(const StageState &state)
 
 } // namespace
 
-HRESULT Direct3DDevice7Object::applyRenderState(DWORD state, DWORD value)
+HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
 {
     if (!direct3DDevice9)
         return DD_OK;
     // Numbers past the last version-7 state have no translation and no room in the shadow.
     if (state == 0 || state >= renderStateShadowSize)
         return DD_OK;
-    if (renderStateShadow[state] == value && !stateReplayActive)
+    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive)
         return DD_OK;
+    // The states a later interface version added mean nothing to this version's games.
+    if (state > profile.lastTranslatedRenderState) {
+        deviceShadow.renderStateShadow[state] = value;
+        return DD_OK;
+    }
 
     // A texture handle is the address of one of our surfaces; anything else is refused
     // before it can reach the shadow.
@@ -45,7 +49,7 @@ HRESULT Direct3DDevice7Object::applyRenderState(DWORD state, DWORD value)
     }
 
     flushBatch();
-    const RenderStatePlan plan = planRenderState(state, value, anisotropicFilteringForced());
+    const RenderStatePlan plan = profile.planRenderState(state, value, anisotropicFilteringForced());
     if (plan.hasRenderState)
         direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
                                         plan.renderState.value);
@@ -53,24 +57,17 @@ HRESULT Direct3DDevice7Object::applyRenderState(DWORD state, DWORD value)
         direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
                                          plan.samplers[i].value);
     for (unsigned i = 0; i < plan.stageShadowCount; ++i)
-        textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
+        deviceShadow.textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
 
     switch (plan.kind) {
     case RenderStateKind::TextureHandle:
         bindStageTexture(0, handleSurface);
-        // MODULATE takes its alpha from the texture only when one is bound: apply it again
-        // for the new binding.
-        if (renderStateShadow[RenderState7::TextureMapBlend] == TextureBlend::Modulate) {
-            const LONG savedReplayActive = stateReplayActive;
-            stateReplayActive = 1;
-            applyRenderState(RenderState7::TextureMapBlend, TextureBlend::Modulate);
-            stateReplayActive = savedReplayActive;
-        }
+        reapplyModulateForNewTexture();
         break;
     case RenderStateKind::TextureMapBlend:
         if (const LegacyBlend *blend = findLegacyBlend(value))
-            writeStageZeroOperations(textureBound ? blend->stateWithTexture
-                                                  : blend->stateWithoutTexture);
+            writeStageZeroOperations(blendSeesTexture(value) ? blend->stateWithTexture
+                                                             : blend->stateWithoutTexture);
         break;
     case RenderStateKind::TextureFactor: {
         const std::array<float, 4> factor = textureFactorConstant(value);
@@ -78,29 +75,40 @@ HRESULT Direct3DDevice7Object::applyRenderState(DWORD state, DWORD value)
         break;
     }
     case RenderStateKind::ColorKeyEnable:
-        colorKeyActive = value != 0 ? 1 : 0;
+        drawingState.colorKeyActive = value != 0;
         break;
     default:
         break;
     }
     if (plan.shaderStateDirty)
-        shaderStateDirty = 1;
-    renderStateShadow[state] = value;
+        drawingState.shaderStateDirty = true;
+    deviceShadow.renderStateShadow[state] = value;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+bool DeviceCore::blendSeesTexture(DWORD blend) const
 {
-    ApiLockGuard lock;
-    return applyRenderState(state, value);
+    if (blend == TextureBlend::Modulate && profile.modulateFollowsTextureAlpha)
+        return textureHasAlpha;
+    return textureBound;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value)
+void DeviceCore::reapplyModulateForNewTexture()
 {
-    ApiLockGuard lock;
-    const DWORD number = state;
-    if (!value || number == 0 || number >= renderStateShadowSize)
+    // MODULATE takes its alpha from the texture only when there is one to take it from:
+    // apply it again for the new binding.
+    if (deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] != TextureBlend::Modulate)
+        return;
+    const bool savedReplayActive = drawingState.stateReplayActive;
+    drawingState.stateReplayActive = true;
+    applyRenderState(RenderState7::TextureMapBlend, TextureBlend::Modulate);
+    drawingState.stateReplayActive = savedReplayActive;
+}
+
+HRESULT DeviceCore::readRenderState(DWORD state, DWORD *value)
+{
+    if (!value || state == 0 || state >= renderStateShadowSize)
         return E_INVALIDARG;
-    *value = renderStateShadow[number];
+    *value = deviceShadow.renderStateShadow[state];
     return DD_OK;
 }

@@ -1,10 +1,10 @@
-// IDirect3DDevice7::SetTextureStageState, GetTextureStageState, SetTexture and GetTexture,
-// and the colour-key constants of the generated shaders.
+// Texture-stage states and texture bindings of every device version, and the colour-key
+// constants of the generated shaders.
 #include "direct3d/texture_stage.h"
 
 #include "common/api_lock.h"
 #include "core/pixel_convert.h"
-#include "direct3d/device7.h"
+#include "direct3d/device_core.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/palette.h"
@@ -59,21 +59,24 @@ void loadColorKeyConstants(SurfaceObject *surface)
     direct3DDevice9->SetPixelShaderConstantF(5, upper, 1);
 }
 
-void Direct3DDevice7Object::bindStageTexture(DWORD stage, SurfaceObject *surface)
+void DeviceCore::bindStageTexture(DWORD stage, SurfaceObject *surface)
 {
     if (surface && surface->texture) {
         direct3DDevice9->SetTexture(stage, surface->texture);
-        textureBound = 1;
+        textureBound = true;
     } else {
         direct3DDevice9->SetTexture(stage, whiteTexture);
-        textureBound = 0;
+        textureBound = false;
     }
+    if (profile.modulateFollowsTextureAlpha &&
+        deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] == TextureBlend::Modulate)
+        textureHasAlpha = surface && surface->surfaceDesc.ddpfPixelFormat.dwRGBAlphaBitMask != 0;
     // The key test reads stage 0's texel, so only stage 0's texture decides the bounds.
     if (stage == 0)
         loadColorKeyConstants(surface);
 }
 
-HRESULT Direct3DDevice7Object::applyTextureStageState(DWORD stage, DWORD state, DWORD value)
+HRESULT DeviceCore::applyTextureStageState(DWORD stage, DWORD state, DWORD value)
 {
     if (stage >= stageCount)
         return E_INVALIDARG;
@@ -81,7 +84,7 @@ HRESULT Direct3DDevice7Object::applyTextureStageState(DWORD stage, DWORD state, 
         return DD_OK;
     if (state == 0 || state >= stageStateShadowSize)
         return E_INVALIDARG;
-    if (textureStageShadow[stage][state] == value && !stateReplayActive)
+    if (deviceShadow.textureStageShadow[stage][state] == value && !drawingState.stateReplayActive)
         return DD_OK;
 
     flushBatch();
@@ -94,55 +97,16 @@ HRESULT Direct3DDevice7Object::applyTextureStageState(DWORD stage, DWORD state, 
                                          plan.samplers[i].value);
     // The legacy blend mode no longer describes stage 0.
     if (plan.clearsTextureMapBlend)
-        renderStateShadow[RenderState7::TextureMapBlend] = 0;
-    textureStageShadow[stage][state] = value;
-    shaderStateDirty = 1;
+        deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = 0;
+    deviceShadow.textureStageShadow[stage][state] = value;
+    drawingState.shaderStateDirty = true;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+HRESULT DeviceCore::readTextureStageState(DWORD stage, DWORD state, DWORD *value)
 {
-    ApiLockGuard lock;
-    return applyTextureStageState(stage, state, value);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value)
-{
-    ApiLockGuard lock;
-    const DWORD number = state;
-    if (stage >= stageCount || !value || number >= stageStateShadowSize)
+    if (stage >= stageCount || !value || state >= stageStateShadowSize)
         return E_INVALIDARG;
-    *value = textureStageShadow[stage][number];
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirectDrawSurface7 *surface)
-{
-    ApiLockGuard lock;
-    SurfaceObject *texture = surfaceFromInterface(surface);
-    if (stage >= stageCount) {
-        textureBound = 0;
-        return E_INVALIDARG;
-    }
-    // An interface the library did not hand out is never looked into.
-    if (surface && !texture)
-        return DDERR_INVALIDPARAMS;
-    if (stageTextures[stage] != surface)
-        flushBatch();
-    if (direct3DDevice9)
-        bindStageTexture(stage, texture);
-    stageTextures[stage] = surface;
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTexture(DWORD stage, IDirectDrawSurface7 **surface)
-{
-    ApiLockGuard lock;
-    if (stage >= stageCount || !surface)
-        return E_INVALIDARG;
-    // A texture the game has released since is not handed back.
-    *surface = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
-    if (*surface)
-        (*surface)->AddRef();
+    *value = deviceShadow.textureStageShadow[stage][state];
     return DD_OK;
 }

@@ -9,7 +9,6 @@
 #include "common/api_lock.h"
 #include "core/vertex_format.h"
 #include "core/vertex_processing.h"
-#include "direct3d/device7.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
@@ -303,67 +302,31 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Optimize(IDirect3DDevice3 *device,
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::QueryInterface(REFIID riid, void **ppv)
-{
-    return buffer->QueryInterface(riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE VertexBuffer7Proxy::AddRef()
+ULONG VertexBufferObject::proxyAddRef(VertexBufferProxyCount &front)
 {
     ApiLockGuard lock;
-    ++buffer->proxyRefSum;
-    return ++refCount;
+    ++proxyRefSum;
+    return ++front.refCount;
 }
 
-ULONG STDMETHODCALLTYPE VertexBuffer7Proxy::Release()
+ULONG VertexBufferObject::proxyRelease(VertexBufferProxyCount &front, DWORD)
 {
     ApiLockGuard lock;
-    if (refCount > 0)
-        --refCount;
-    if (buffer->proxyRefSum > 0)
-        --buffer->proxyRefSum;
-    const ULONG remaining = refCount;
+    if (front.refCount > 0)
+        --front.refCount;
+    if (proxyRefSum > 0)
+        --proxyRefSum;
+    const ULONG remaining = front.refCount;
     if (remaining != 0)
         return remaining;
-    VertexBufferObject *owner = buffer;
-    if (owner->destroyIfUnreferenced())
+    if (destroyIfUnreferenced())
         return 0;
-    if (ownsCreationRef) {
-        ownsCreationRef = 0;
+    if (front.ownsCreationRef) {
+        front.ownsCreationRef = false;
         lock.unlock();
-        owner->Release();
+        Release();
     }
     return 0;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Lock(DWORD flags, void **data, DWORD *size)
-{
-    return buffer->Lock(flags, data, size);
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Unlock()
-{
-    return buffer->Unlock();
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc)
-{
-    return buffer->GetVertexBufferDesc(desc);
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::Optimize(IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE VertexBuffer7Proxy::ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags)
-{
-    return DD_OK;
 }
 
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer)
@@ -398,34 +361,7 @@ HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **
     void *handedOut = nullptr;
     created->QueryInterface(IID_IDirect3DVertexBuffer7, &handedOut);
     lock.lock();
-    created->proxy->ownsCreationRef = 1;
+    created->proxy->count.ownsCreationRef = true;
     *buffer = static_cast<IDirect3DVertexBuffer7 *>(handedOut);
     return DD_OK;
-}
-
-HRESULT drawVertexBuffer7(Direct3DDevice7Object *device, DWORD type, IDirect3DVertexBuffer7 *buffer,
-                          DWORD startVertex, DWORD vertexCount, bool indexed, const WORD *indices,
-                          DWORD indexCount)
-{
-    ApiLockGuard lock;
-    SurfaceObject *target = device->liveRenderTarget();
-    completeDeferredUpload(target);
-    if (!buffer)
-        return E_INVALIDARG;
-    VertexBufferObject *source = vertexBufferFromInterface7(buffer);
-    if (!source)
-        return DDERR_INVALIDPARAMS;
-    if (source->locked)
-        return D3DERR_VERTEXBUFFERLOCKED;
-    if (!vertexRangeInside(startVertex, vertexCount, source->desc.dwNumVertices))
-        return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9)
-        return DD_OK;
-    const BYTE *first = source->vertices + size_t(startVertex) * source->stride;
-    HRESULT result = indexed
-        ? appendToBatch(type, source->desc.dwFVF, first, vertexCount, indices, indexCount)
-        : appendToBatch(type, source->desc.dwFVF, first, vertexCount);
-    if (SUCCEEDED(result))
-        markDrawnInto(target);
-    return result;
 }

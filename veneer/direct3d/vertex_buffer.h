@@ -3,8 +3,8 @@
 // draws with the vertex-buffer draws of the version 3 and 7 devices. One VertexBufferObject
 // serves IDirect3DVertexBuffer; IDirect3DVertexBuffer7 is a small proxy in front of it.
 #include "common/platform.h"
+#include "common/version_front.h"
 
-class Direct3DDevice7Object;
 class VertexBufferObject;
 class ViewportObject;
 
@@ -19,26 +19,42 @@ struct ProcessingDeviceState {
 // pointer. Call with apiLock held.
 bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state);
 
-class VertexBuffer7Proxy final : public IDirect3DVertexBuffer7 {
-public:
-    explicit VertexBuffer7Proxy(VertexBufferObject *owner) : buffer(owner) {}
+// What differs between IDirect3DVertexBuffer and IDirect3DVertexBuffer7.
+template <typename InterfaceType, DWORD formValue>
+struct VertexBufferVersion {
+    using Interface = InterfaceType;
+    static constexpr DWORD form = formValue;
+};
+using VertexBuffer7Version = VertexBufferVersion<IDirect3DVertexBuffer7, 7>;
 
+// The methods of IDirect3DVertexBuffer7 forwarded to the buffer's one implementation.
+template <typename Front, typename Version>
+class VertexBufferMethods : public Version::Interface {
+    auto *target() { return static_cast<Front *>(this)->implementation(); }
+
+public:
+    HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override { return target()->Lock(flags, data, size); }
+    HRESULT STDMETHODCALLTYPE Unlock() override { return target()->Unlock(); }
+    HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override { return target()->GetVertexBufferDesc(desc); }
+    // Version 7 only: these take version-7 buffers and devices and so far do nothing.
+    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
+    HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
+    HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
+};
+
+// The count the version-7 proxy keeps of its own; the buffer adds it into proxyRefSum.
+struct VertexBufferProxyCount {
+    explicit VertexBufferProxyCount(VertexBufferObject *owner) : owner(owner) {}
+    VertexBufferObject *object() const { return owner; }
     ULONG refCount = 0;
-    VertexBufferObject *buffer;
+    VertexBufferObject *owner;
     // Set when the buffer was handed out through this proxy: the proxy's last Release then
     // gives back the buffer's creation reference.
-    LONG ownsCreationRef = 0;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override;
-    HRESULT STDMETHODCALLTYPE Unlock() override;
-    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
-    HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice7 *device, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override;
+    bool ownsCreationRef = false;
 };
+
+using VertexBuffer7Proxy =
+    VersionProxy<VertexBufferObject, VertexBufferProxyCount, VertexBuffer7Version, VertexBufferMethods>;
 
 class VertexBufferObject final : public IDirect3DVertexBuffer {
 public:
@@ -59,6 +75,11 @@ public:
     // Frees the memory, the proxy and the object once neither interface is referenced.
     // Call with apiLock held; true when the buffer is gone.
     bool destroyIfUnreferenced();
+
+    // The proxy's IUnknown methods.
+    HRESULT queryThroughProxy(REFIID riid, void **ppv) { return QueryInterface(riid, ppv); }
+    ULONG proxyAddRef(VertexBufferProxyCount &proxy);
+    ULONG proxyRelease(VertexBufferProxyCount &proxy, DWORD form);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -88,10 +109,3 @@ VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer);
 // IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);
 HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer);
-
-// DrawPrimitiveVB (indices nullptr and indexed false) and DrawIndexedPrimitiveVB of a
-// version-7 device: vertexCount vertices of the buffer from startVertex on, the indices
-// relative to startVertex.
-HRESULT drawVertexBuffer7(Direct3DDevice7Object *device, DWORD type, IDirect3DVertexBuffer7 *buffer,
-                          DWORD startVertex, DWORD vertexCount, bool indexed, const WORD *indices,
-                          DWORD indexCount);

@@ -4,6 +4,7 @@
 
 #include "common/api_lock.h"
 #include "common/live_objects.h"
+#include "direct3d/device_core.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
@@ -45,11 +46,6 @@ D3DCOLOR packedColor(const D3DCOLORVALUE &color)
 {
     return (colorByte(color.a) << 24) | (colorByte(color.r) << 16) | (colorByte(color.g) << 8) |
            colorByte(color.b);
-}
-
-SurfaceObject *liveSurface(SurfaceObject *surface)
-{
-    return surface && surfaceFromInterface(surface) == surface ? surface : nullptr;
 }
 
 } // namespace
@@ -103,6 +99,13 @@ ViewportObject *ViewportObject::create()
     return viewport;
 }
 
+// The three versions share one method table.
+const ServedInterface<ViewportObject> ViewportObject::servedInterfaces[3] = {
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport),
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport2),
+    served<ViewportObject, IDirect3DViewport3>(IID_IDirect3DViewport3),
+};
+
 ViewportObject *ViewportObject::fromInterface(const void *viewport)
 {
     if (!viewport)
@@ -119,36 +122,9 @@ ViewportObject::~ViewportObject()
             light->attachedViewport = nullptr;
 }
 
-HRESULT STDMETHODCALLTYPE ViewportObject::QueryInterface(REFIID riid, void **ppv)
+void ViewportObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DViewport || riid == IID_IDirect3DViewport2 ||
-        riid == IID_IDirect3DViewport3) {
-        *ppv = static_cast<IDirect3DViewport3 *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ViewportObject::AddRef()
-{
-    ApiLockGuard lock;
-    if (refCount < ULONG_MAX)
-        ++refCount;
-    return refCount;
-}
-
-ULONG STDMETHODCALLTYPE ViewportObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 1)
-        return --refCount;
     liveViewports.remove(this);
-    delete this;
-    return 0;
 }
 
 HRESULT STDMETHODCALLTYPE ViewportObject::Initialize(IDirect3D *d3d)

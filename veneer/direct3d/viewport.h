@@ -2,6 +2,7 @@
 // The object-based viewport of Direct3D versions 1 to 3, with its light list and background
 // material. The device versions that make a viewport current give it their render target
 // through attachRenderTarget and read lights and viewport2 for vertex processing.
+#include "common/com_object.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 #include "direct3d/light.h"
@@ -19,7 +20,7 @@ HRESULT createViewportObject(IDirect3DViewport3 **viewport);
 
 // IDirect3DViewport, IDirect3DViewport2 and IDirect3DViewport3 through one method table: the
 // earlier interfaces use its first 16 and 18 methods.
-class ViewportObject final : public IDirect3DViewport3 {
+class ViewportObject final : public ComObject<ViewportObject, IDirect3DViewport3> {
 public:
     static constexpr DWORD lightSlots = 256;
 
@@ -34,7 +35,8 @@ public:
     // Clear2 flag as drawn. No reference is held. Call under apiLock.
     void attachRenderTarget(SurfaceObject *surface) { renderTarget = surface; }
 
-    ULONG refCount = 1;
+    static const ServedInterface<ViewportObject> servedInterfaces[3];
+
     D3DVIEWPORT viewport = {};
     D3DVIEWPORT2 viewport2 = {};
     D3DMATERIALHANDLE backgroundMaterial = 0;
@@ -44,9 +46,6 @@ public:
     // Each holds the reference AddLight took. Slot order is the order of the list.
     LightObject *lights[lightSlots] = {};
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d) override;
     HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT *data) override;
     HRESULT STDMETHODCALLTYPE SetViewport(D3DVIEWPORT *data) override;
@@ -71,7 +70,9 @@ private:
     ~ViewportObject();
     // Clears Direct3D 9 and flags the attached render target. Call under apiLock.
     void clearDevice(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+    void finalRelease();
 
+    friend class ComObject<ViewportObject, IDirect3DViewport3>;
     friend class LiveObjects<ViewportObject>;
     ViewportObject *previousLive = nullptr;
     ViewportObject *nextLive = nullptr;

@@ -6,9 +6,13 @@
 
 namespace {
 
-ClipperObject *liveClippers;
+LiveObjects<ClipperObject> liveClippers;
 
 } // namespace
+
+const ServedInterface<ClipperObject> ClipperObject::servedInterfaces[1] = {
+    served<ClipperObject, IDirectDrawClipper>(IID_IDirectDrawClipper),
+};
 
 ClipperObject *ClipperObject::create()
 {
@@ -16,10 +20,7 @@ ClipperObject *ClipperObject::create()
     if (!clipper)
         return nullptr;
     ApiLockGuard lock;
-    clipper->nextLive = liveClippers;
-    if (liveClippers)
-        liveClippers->previousLive = clipper;
-    liveClippers = clipper;
+    liveClippers.add(clipper);
     return clipper;
 }
 
@@ -27,51 +28,15 @@ ClipperObject *ClipperObject::fromInterface(IDirectDrawClipper *clipper)
 {
     if (!clipper)
         return nullptr;
-    for (ClipperObject *live = liveClippers; live; live = live->nextLive)
-        if (static_cast<IDirectDrawClipper *>(live) == clipper)
-            return live;
-    return nullptr;
+    return liveClippers.find([clipper](ClipperObject *live) {
+        return static_cast<IDirectDrawClipper *>(live) == clipper;
+    });
 }
 
-HRESULT STDMETHODCALLTYPE ClipperObject::QueryInterface(REFIID riid, void **ppv)
+void ClipperObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    ApiLockGuard lock;
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawClipper) {
-        *ppv = static_cast<IDirectDrawClipper *>(this);
-        ++refCount;
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ClipperObject::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE ClipperObject::Release()
-{
-    ApiLockGuard lock;
-    // A count already at 0 belongs to a clipper whose deletion is under way; it is not
-    // wrapped round to a huge count, nor deleted a second time.
-    if (refCount == 0)
-        return 0;
-    if (--refCount != 0)
-        return refCount;
-    // The game window may have confined the cursor; with the clipper gone it is free again.
     ClipCursor(nullptr);
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        liveClippers = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
-    delete this;
-    return 0;
+    liveClippers.remove(this);
 }
 
 HRESULT STDMETHODCALLTYPE ClipperObject::GetClipList(LPRECT, LPRGNDATA lpClipList, LPDWORD lpdwSize)

@@ -10,31 +10,25 @@
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
 
-void sendToEverySurface(REFIID iid)
+void releaseEverySurfaceResources()
 {
     for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        SurfaceObject *surface = SurfaceTable[slot];
-        if (surface)
-            surface->QueryInterface(iid, reinterpret_cast<void **>(1));
+        if (SurfaceObject *surface = SurfaceTable[slot])
+            surface->releaseResources();
+    }
+}
+
+void recreateEverySurfaceResources()
+{
+    for (LONG slot = 0; slot < surfaceCount; ++slot) {
+        if (SurfaceObject *surface = SurfaceTable[slot])
+            surface->recreateResources();
     }
 }
 
 void emptyShaderCaches()
 {
-    for (VertexDeclCacheEntry &entry : vertexDeclCache) {
-        if (entry.declaration)
-            entry.declaration->Release();
-        entry = {};
-    }
-    vertexDeclCacheNext = 0;
-    currentVertexDeclIndex = 0;
-    for (PixelShaderCacheEntry &entry : pixelShaderCache) {
-        if (entry.shader)
-            entry.shader->Release();
-        entry = {};
-    }
-    pixelShaderCacheNext = 0;
-    currentPixelShaderIndex = 0;
+    deviceCaches.reset();
 }
 
 void fillPresentationCacheEntries()
@@ -49,25 +43,25 @@ void fillPresentationCacheEntries()
     };
     d9::IDirect3DVertexDeclaration9 *declaration = nullptr;
     if (SUCCEEDED(direct3DDevice9->CreateVertexDeclaration(quadElements, &declaration)) && declaration) {
-        vertexDeclCache[0].fvf = 0;
-        vertexDeclCache[0].declaration = declaration;
+        deviceCaches.vertexDeclCache[0].fvf = 0;
+        deviceCaches.vertexDeclCache[0].declaration = declaration;
         direct3DDevice9->SetVertexDeclaration(declaration);
     }
-    vertexDeclCacheNext = firstGeneratedVertexDecl;
-    currentVertexDeclIndex = 0;
+    deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
+    deviceCaches.currentVertexDeclIndex = 0;
 
-    if (pixelShaderCache[0].shader)
-        pixelShaderCache[0].shader->Release();
-    pixelShaderCache[0] = {};
-    pixelShaderCache[0].shader =
+    if (deviceCaches.pixelShaderCache[0].shader)
+        deviceCaches.pixelShaderCache[0].shader->Release();
+    deviceCaches.pixelShaderCache[0] = {};
+    deviceCaches.pixelShaderCache[0].shader =
         assemblePixelShader("ps_2_0\ndcl_2d s0\ndcl t0.xy\ntexld r0, t0, s0\nmov oC0, r0");
-    pixelShaderCacheNext = firstGeneratedPixelShader;
-    currentPixelShaderIndex = 0;
+    deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
+    deviceCaches.currentPixelShaderIndex = 0;
 }
 
 void replayDeviceState(DirectDrawObject *owner)
 {
-    const LONG wasInitialised = shadowInitialised;
+    const bool wasInitialised = deviceShadow.shadowInitialised;
     Direct3DDevice7Object *device =
         Direct3DDevice7Object::create(static_cast<IDirect3D7 *>(owner->directDraw7Proxy), nullptr);
     if (device) {
@@ -75,7 +69,7 @@ void replayDeviceState(DirectDrawObject *owner)
         device->Release();
         enterApiLock("");
     }
-    shadowInitialised = wasInitialised;
+    deviceShadow.shadowInitialised = wasInitialised;
 }
 
 void applyGammaSetting(DirectDrawObject *owner)

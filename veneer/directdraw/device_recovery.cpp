@@ -1,6 +1,8 @@
 // A lost Direct3D 9 device as the game sees it: TestCooperativeLevel, and RestoreAllSurfaces,
 // which resets the device and rebuilds what lives in its default pool.
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
+#include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/device_lifecycle.h"
 #include "directdraw/directdraw.h"
@@ -12,15 +14,6 @@
 namespace {
 
 constexpr DWORD textureStageCount = 8;
-
-template <typename T>
-void releaseAndClear(T *&object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
 
 // The device holds its own references on what is bound to it: a surface's render target,
 // depth surface or texture stays alive there after the surface let go of it, and Reset is
@@ -46,7 +39,7 @@ void unbindDefaultPoolObjects()
 // Z buffer elsewhere in the table does not take its place.
 void bindCurrentRenderTarget()
 {
-    SurfaceObject *target = currentRenderTarget;
+    SurfaceObject *target = drawingState.currentRenderTarget;
     if (!target || !(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE))
         return;
     if (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) {
@@ -73,7 +66,7 @@ void bindCurrentRenderTarget()
 bool resetLostDevice(DirectDrawObject *owner)
 {
     InterlockedExchange(&presentPending, 0);
-    sendToEverySurface(ReleaseResourcesIID);
+    releaseEverySurfaceResources();
     // The caches' declarations and shaders and the managed white texture survive a Reset.
     releaseAndClear(presentEffect);
     releaseAndClear(depthReadbackCopy);
@@ -95,22 +88,22 @@ bool resetLostDevice(DirectDrawObject *owner)
     createDepthReadbackSurfaces();
     for (DWORD stage = 0; stage < textureStageCount; ++stage)
         device->SetTexture(stage, whiteTexture);
-    if (vertexDeclCache[0].declaration)
-        device->SetVertexDeclaration(vertexDeclCache[0].declaration);
+    if (deviceCaches.vertexDeclCache[0].declaration)
+        device->SetVertexDeclaration(deviceCaches.vertexDeclCache[0].declaration);
     if (pixelShader20Available)
         loadPresentationEffect();
 
-    sendToEverySurface(RecreateResourcesIID);
+    recreateEverySurfaceResources();
     bindCurrentRenderTarget();
     replayDeviceState(owner);
-    if (viewportKnown && currentRenderTarget && direct3DDevice9)
+    if (viewportKnown && drawingState.currentRenderTarget && direct3DDevice9)
         direct3DDevice9->SetViewport(&gameViewport);
     return true;
 }
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
+HRESULT DirectDrawObject::restoreAllSurfaces()
 {
     enterApiLock("");
     if (offGameWindowThread()) {
@@ -135,7 +128,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::RestoreAllSurfaces()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::TestCooperativeLevel()
+HRESULT DirectDrawObject::testCooperativeLevel()
 {
     ApiLockGuard lock;
     if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindow)) {

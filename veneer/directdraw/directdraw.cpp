@@ -131,7 +131,7 @@ ULONG STDMETHODCALLTYPE DirectDrawObject::Release()
         // Tearing the device down may hand the work to the game window's thread, which needs
         // the lock.
         leaveApiLock();
-        RestoreDisplayMode();
+        restoreDisplayMode();
         enterApiLock("");
         DEVMODEA mode = {};
         mode.dmSize = sizeof(mode);
@@ -154,7 +154,7 @@ ULONG DirectDrawObject::proxyAddRef(DirectDrawProxyCount &proxy)
     return ++proxy.refCount;
 }
 
-ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy)
+ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy, DirectDrawForm)
 {
     enterApiLock("");
     // A surplus Release of one proxy must not eat into the share of another: the sum moves
@@ -174,7 +174,7 @@ ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy)
             return 0;
         }
         if (proxy.ownsCreationRef) {
-            proxy.ownsCreationRef = 0;
+            proxy.ownsCreationRef = false;
             leaveApiLock();
             Release();
             return 0;
@@ -182,49 +182,4 @@ ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy)
     }
     leaveApiLock();
     return left;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDraw2Proxy::QueryInterface(REFIID riid, void **ppv)
-{
-    return count.object->QueryInterface(riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw2Proxy::AddRef()
-{
-    return count.object->proxyAddRef(count);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw2Proxy::Release()
-{
-    return count.object->proxyRelease(count);
-}
-
-HRESULT STDMETHODCALLTYPE DirectDraw4Proxy::QueryInterface(REFIID riid, void **ppv)
-{
-    return count.object->QueryInterface(riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw4Proxy::AddRef()
-{
-    return count.object->proxyAddRef(count);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw4Proxy::Release()
-{
-    return count.object->proxyRelease(count);
-}
-
-HRESULT STDMETHODCALLTYPE DirectDraw7Proxy::QueryInterface(REFIID riid, void **ppv)
-{
-    return count.object->QueryInterface(riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw7Proxy::AddRef()
-{
-    return count.object->proxyAddRef(count);
-}
-
-ULONG STDMETHODCALLTYPE DirectDraw7Proxy::Release()
-{
-    return count.object->proxyRelease(count);
 }

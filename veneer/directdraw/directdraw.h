@@ -1,134 +1,134 @@
 #pragma once
 #include "common/platform.h"
+#include "common/version_front.h"
 
 class DirectDrawObject;
 
+// Which DirectDraw interface version was called: the implementation needs it where the
+// versions differ (the descriptor, the surface form handed out, the DirectDraw proxy a new
+// surface holds).
+enum class DirectDrawForm : DWORD {
+    directDraw1 = 1,
+    directDraw2 = 2,
+    directDraw4 = 4,
+    directDraw7 = 7,
+};
+
+// IDirectDraw4 and IDirectDraw7 take the long descriptor and caps.
+constexpr bool takesLongDescriptor(DirectDrawForm form)
+{
+    return form == DirectDrawForm::directDraw4 || form == DirectDrawForm::directDraw7;
+}
+
+// What differs between the DirectDraw interface versions.
+template <typename InterfaceType, DirectDrawForm formValue, typename SurfaceType,
+          typename DescriptorType, typename CapsType, typename ModesCallbackType,
+          typename SurfacesCallbackType, typename IdentifierType>
+struct DirectDrawVersion {
+    using Interface = InterfaceType;
+    static constexpr DirectDrawForm form = formValue;
+    using Surface = SurfaceType;
+    using Descriptor = DescriptorType;
+    using Caps = CapsType;
+    using ModesCallback = ModesCallbackType;
+    using SurfacesCallback = SurfacesCallbackType;
+    using Identifier = IdentifierType;
+};
+
+// DirectDraw7Proxy serves IDirectDraw7 and IDirect3D7 with one count.
+struct DirectDraw7Interfaces : IDirectDraw7, IDirect3D7 {};
+
+using DirectDraw1Version = DirectDrawVersion<IDirectDraw, DirectDrawForm::directDraw1, IDirectDrawSurface, DDSURFACEDESC, DDSCAPS, LPDDENUMMODESCALLBACK, LPDDENUMSURFACESCALLBACK, DDDEVICEIDENTIFIER>;
+using DirectDraw2Version = DirectDrawVersion<IDirectDraw2, DirectDrawForm::directDraw2, IDirectDrawSurface, DDSURFACEDESC, DDSCAPS, LPDDENUMMODESCALLBACK, LPDDENUMSURFACESCALLBACK, DDDEVICEIDENTIFIER>;
+using DirectDraw4Version = DirectDrawVersion<IDirectDraw4, DirectDrawForm::directDraw4, IDirectDrawSurface4, DDSURFACEDESC2, DDSCAPS2, LPDDENUMMODESCALLBACK2, LPDDENUMSURFACESCALLBACK2, DDDEVICEIDENTIFIER>;
+using DirectDraw7Version = DirectDrawVersion<IDirectDraw7, DirectDrawForm::directDraw7, IDirectDrawSurface7, DDSURFACEDESC2, DDSCAPS2, LPDDENUMMODESCALLBACK2, LPDDENUMSURFACESCALLBACK7, DDDEVICEIDENTIFIER2>;
+using DirectDraw7ProxyVersion = DirectDrawVersion<DirectDraw7Interfaces, DirectDrawForm::directDraw7, IDirectDrawSurface7, DDSURFACEDESC2, DDSCAPS2, LPDDENUMMODESCALLBACK2, LPDDENUMSURFACESCALLBACK7, DDDEVICEIDENTIFIER2>;
+
+// The enumeration callbacks of the versions differ only in the pointer types of their
+// arguments.
+using AnyModesCallback = HRESULT(WINAPI *)(void *descriptor, void *context);
+using AnySurfacesCallback = HRESULT(WINAPI *)(void *surface, void *descriptor, void *context);
+
+// Every method of every DirectDraw interface, forwarded to the object's one implementation
+// with the caller's arguments and result unchanged; IDirect3D7's methods (on
+// DirectDraw7Proxy) go to the object's IDirect3D7 base.
+template <typename Front, typename Version>
+class DirectDrawMethods : public Version::Interface {
+    using Surface = typename Version::Surface;
+    using Descriptor = typename Version::Descriptor;
+    static constexpr DirectDrawForm form = Version::form;
+    auto *target() { return static_cast<Front *>(this)->implementation(); }
+    auto *direct3D7() { return static_cast<IDirect3D7 *>(target()); }
+
+public:
+    HRESULT STDMETHODCALLTYPE Compact() { return target()->compact(); }
+    HRESULT STDMETHODCALLTYPE CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER *clipper, IUnknown *outer) { return target()->createClipper(flags, clipper, outer); }
+    HRESULT STDMETHODCALLTYPE CreatePalette(DWORD flags, LPPALETTEENTRY colorTable, LPDIRECTDRAWPALETTE *palette, IUnknown *outer) { return target()->createPalette(flags, colorTable, palette, outer); }
+    HRESULT STDMETHODCALLTYPE CreateSurface(Descriptor *descriptor, Surface **surface, IUnknown *outer) { return target()->createSurface(form, descriptor, reinterpret_cast<void **>(surface), outer); }
+    HRESULT STDMETHODCALLTYPE DuplicateSurface(Surface *surface, Surface **duplicate) { return target()->duplicateSurface(surface, reinterpret_cast<void **>(duplicate)); }
+    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD flags, Descriptor *descriptor, LPVOID context, typename Version::ModesCallback callback) { return target()->enumDisplayModes(form, flags, descriptor, context, reinterpret_cast<AnyModesCallback>(callback)); }
+    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD flags, Descriptor *descriptor, LPVOID context, typename Version::SurfacesCallback callback) { return target()->enumSurfaces(flags, descriptor, context, reinterpret_cast<AnySurfacesCallback>(callback)); }
+    HRESULT STDMETHODCALLTYPE FlipToGDISurface() { return target()->flipToGDISurface(); }
+    HRESULT STDMETHODCALLTYPE GetCaps(LPDDCAPS driverCaps, LPDDCAPS emulationCaps) { return target()->getCaps(driverCaps, emulationCaps); }
+    HRESULT STDMETHODCALLTYPE GetDisplayMode(Descriptor *descriptor) { return target()->getDisplayMode(form, descriptor); }
+    HRESULT STDMETHODCALLTYPE GetFourCCCodes(LPDWORD count, LPDWORD codes) { return target()->getFourCCCodes(count, codes); }
+    HRESULT STDMETHODCALLTYPE GetGDISurface(Surface **surface) { return target()->getGDISurface(form, reinterpret_cast<void **>(surface)); }
+    HRESULT STDMETHODCALLTYPE GetMonitorFrequency(LPDWORD frequency) { return target()->getMonitorFrequency(frequency); }
+    HRESULT STDMETHODCALLTYPE GetScanLine(LPDWORD scanLine) { return target()->getScanLine(scanLine); }
+    HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(WINBOOL *inBlank) { return target()->getVerticalBlankStatus(inBlank); }
+    HRESULT STDMETHODCALLTYPE Initialize(GUID *guid) { return target()->initialize(guid); }
+    HRESULT STDMETHODCALLTYPE RestoreDisplayMode() { return target()->restoreDisplayMode(); }
+    HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) { return target()->setCooperativeLevel(window, flags); }
+    // IDirectDraw's form, without refresh rate and flags.
+    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) { return target()->setDisplayMode(form, width, height, bitsPerPixel, 0, 0); }
+    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate, DWORD flags) { return target()->setDisplayMode(form, width, height, bitsPerPixel, refreshRate, flags); }
+    HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD flags, HANDLE event) { return target()->waitForVerticalBlank(flags, event); }
+    // IDirectDraw2 and later
+    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(typename Version::Caps *caps, LPDWORD total, LPDWORD free) { return target()->getAvailableVidMem(caps, total, free); }
+    // IDirectDraw4 and later
+    HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC dc, Surface **surface) { return target()->getSurfaceFromDC(dc, reinterpret_cast<void **>(surface)); }
+    HRESULT STDMETHODCALLTYPE RestoreAllSurfaces() { return target()->restoreAllSurfaces(); }
+    HRESULT STDMETHODCALLTYPE TestCooperativeLevel() { return target()->testCooperativeLevel(); }
+    HRESULT STDMETHODCALLTYPE GetDeviceIdentifier(typename Version::Identifier *identifier, DWORD flags) { return target()->getDeviceIdentifier(form, identifier, flags); }
+    // IDirectDraw7
+    HRESULT STDMETHODCALLTYPE StartModeTest(LPSIZE modes, DWORD count, DWORD flags) { return target()->startModeTest(modes, count, flags); }
+    HRESULT STDMETHODCALLTYPE EvaluateMode(DWORD flags, DWORD *timeout) { return target()->evaluateMode(flags, timeout); }
+    // IDirect3D7
+    HRESULT STDMETHODCALLTYPE EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void *context) { return direct3D7()->EnumDevices(callback, context); }
+    HRESULT STDMETHODCALLTYPE CreateDevice(REFCLSID rclsid, IDirectDrawSurface7 *surface, struct IDirect3DDevice7 **device) { return direct3D7()->CreateDevice(rclsid, surface, device); }
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer7 **buffer, DWORD flags) { return direct3D7()->CreateVertexBuffer(desc, buffer, flags); }
+    HRESULT STDMETHODCALLTYPE EnumZBufferFormats(REFCLSID deviceIid, LPD3DENUMPIXELFORMATSCALLBACK callback, void *context) { return direct3D7()->EnumZBufferFormats(deviceIid, callback, context); }
+    HRESULT STDMETHODCALLTYPE EvictManagedTextures() { return direct3D7()->EvictManagedTextures(); }
+};
+
 // The reference count that each proxy of a later interface version keeps of its own.
 struct DirectDrawProxyCount {
+    explicit DirectDrawProxyCount(DirectDrawObject *owner) : owner(owner) {}
+    DirectDrawObject *object() const { return owner; }
     ULONG refCount = 0;
-    DirectDrawObject *object = nullptr;
+    DirectDrawObject *owner = nullptr;
     // Set when the object was created for this interface (DirectDrawCreateEx, the class
     // factory): the proxy's last Release then also drops the object's creation reference.
-    LONG ownsCreationRef = 0;
+    bool ownsCreationRef = false;
 };
 
-class DirectDraw2Proxy final : public IDirectDraw2 {
-public:
-    explicit DirectDraw2Proxy(DirectDrawObject *owner) { count.object = owner; }
-    DirectDrawProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Compact() override;
-    HRESULT STDMETHODCALLTYPE CreateClipper(DWORD dwFlags, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWSURFACE *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE lpDDSurface, LPDIRECTDRAWSURFACE *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK lpEnumModesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE FlipToGDISurface() override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps) override;
-    HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE GetFourCCCodes(LPDWORD lpNumCodes, LPDWORD lpCodes) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetMonitorFrequency(LPDWORD lpdwFrequency) override;
-    HRESULT STDMETHODCALLTYPE GetScanLine(LPDWORD lpdwScanLine) override;
-    HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(WINBOOL *lpbIsInVB) override;
-    HRESULT STDMETHODCALLTYPE Initialize(GUID *lpGUID) override;
-    HRESULT STDMETHODCALLTYPE RestoreDisplayMode() override;
-    HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree) override;
-};
-
-class DirectDraw4Proxy final : public IDirectDraw4 {
-public:
-    explicit DirectDraw4Proxy(DirectDrawObject *owner) { count.object = owner; }
-    DirectDrawProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Compact() override;
-    HRESULT STDMETHODCALLTYPE CreateClipper(DWORD dwFlags, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE4 *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE4 lpDDSurface, LPDIRECTDRAWSURFACE4 *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK2 lpEnumModesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE FlipToGDISurface() override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps) override;
-    HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE GetFourCCCodes(LPDWORD lpNumCodes, LPDWORD lpCodes) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE4 *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetMonitorFrequency(LPDWORD lpdwFrequency) override;
-    HRESULT STDMETHODCALLTYPE GetScanLine(LPDWORD lpdwScanLine) override;
-    HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(WINBOOL *lpbIsInVB) override;
-    HRESULT STDMETHODCALLTYPE Initialize(GUID *lpGUID) override;
-    HRESULT STDMETHODCALLTYPE RestoreDisplayMode() override;
-    HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS2 lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE4 *pSurf) override;
-    HRESULT STDMETHODCALLTYPE RestoreAllSurfaces() override;
-    HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
-    HRESULT STDMETHODCALLTYPE GetDeviceIdentifier(LPDDDEVICEIDENTIFIER pDDDI, DWORD dwFlags) override;
-};
-
-// IDirectDraw7 and IDirect3D7 share one count.
-class DirectDraw7Proxy final : public IDirectDraw7, public IDirect3D7 {
-public:
-    explicit DirectDraw7Proxy(DirectDrawObject *owner) { count.object = owner; }
-    DirectDrawProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE Compact() override;
-    HRESULT STDMETHODCALLTYPE CreateClipper(DWORD dwFlags, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE7 *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE7 lpDDSurface, LPDIRECTDRAWSURFACE7 *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK2 lpEnumModesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE FlipToGDISurface() override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps) override;
-    HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE GetFourCCCodes(LPDWORD lpNumCodes, LPDWORD lpCodes) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE7 *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetMonitorFrequency(LPDWORD lpdwFrequency) override;
-    HRESULT STDMETHODCALLTYPE GetScanLine(LPDWORD lpdwScanLine) override;
-    HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(WINBOOL *lpbIsInVB) override;
-    HRESULT STDMETHODCALLTYPE Initialize(GUID *lpGUID) override;
-    HRESULT STDMETHODCALLTYPE RestoreDisplayMode() override;
-    HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS2 lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE7 *pSurf) override;
-    HRESULT STDMETHODCALLTYPE RestoreAllSurfaces() override;
-    HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
-    HRESULT STDMETHODCALLTYPE GetDeviceIdentifier(LPDDDEVICEIDENTIFIER2 pDDDI, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE StartModeTest(LPSIZE pModes, DWORD dwNumModes, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE EvaluateMode(DWORD dwFlags, DWORD *pTimeout) override;
-    HRESULT STDMETHODCALLTYPE EnumDevices(LPD3DENUMDEVICESCALLBACK7 cb, void *ctx) override;
-    HRESULT STDMETHODCALLTYPE CreateDevice(REFCLSID rclsid, IDirectDrawSurface7 *surface, struct IDirect3DDevice7 **device) override;
-    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer7 **buffer, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE EnumZBufferFormats(REFCLSID device_iid, LPD3DENUMPIXELFORMATSCALLBACK cb, void *ctx) override;
-    HRESULT STDMETHODCALLTYPE EvictManagedTextures() override;
-};
+template <typename Version>
+using DirectDrawProxy = VersionProxy<DirectDrawObject, DirectDrawProxyCount, Version, DirectDrawMethods>;
+using DirectDraw2Proxy = DirectDrawProxy<DirectDraw2Version>;
+using DirectDraw4Proxy = DirectDrawProxy<DirectDraw4Version>;
+using DirectDraw7Proxy = DirectDrawProxy<DirectDraw7ProxyVersion>;
 
 // The one implementation object behind IDirectDraw to IDirectDraw7 and IDirect3D to
 // IDirect3D7. IDirectDraw and IDirect3D to IDirect3D3 are its own bases; the later
 // DirectDraw versions (and IDirect3D7) are handed out as proxies, which forward to the
 // matching base here. It lives while its own count or the sum of its proxies' counts is
 // non-zero.
-class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public IDirectDraw4,
-                               public IDirectDraw7, public IDirect3D, public IDirect3D2,
-                               public IDirect3D3, public IDirect3D7 {
+class DirectDrawObject final : public DirectDrawMethods<DirectDrawObject, DirectDraw1Version>,
+                               public DirectDrawMethods<DirectDrawObject, DirectDraw2Version>,
+                               public DirectDrawMethods<DirectDrawObject, DirectDraw4Version>,
+                               public DirectDrawMethods<DirectDrawObject, DirectDraw7Version>,
+                               public IDirect3D, public IDirect3D2, public IDirect3D3,
+                               public IDirect3D7 {
 public:
     // Returns nullptr when memory runs out.
     static DirectDrawObject *create();
@@ -149,51 +149,40 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    // IDirectDraw
-    HRESULT STDMETHODCALLTYPE Compact() override;
-    HRESULT STDMETHODCALLTYPE CreateClipper(DWORD dwFlags, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWSURFACE *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE lpDDSurface, LPDIRECTDRAWSURFACE *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK lpEnumModesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE FlipToGDISurface() override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps) override;
-    HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE GetFourCCCodes(LPDWORD lpNumCodes, LPDWORD lpCodes) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetMonitorFrequency(LPDWORD lpdwFrequency) override;
-    HRESULT STDMETHODCALLTYPE GetScanLine(LPDWORD lpdwScanLine) override;
-    HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(WINBOOL *lpbIsInVB) override;
-    HRESULT STDMETHODCALLTYPE Initialize(GUID *lpGUID) override;
-    HRESULT STDMETHODCALLTYPE RestoreDisplayMode() override;
-    HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) override;
-    HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD dwFlags, HANDLE hEvent) override;
-    // IDirectDraw2
-    HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP, DWORD dwRefreshRate, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree) override;
-    // IDirectDraw4
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE4 *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE4 lpDDSurface, LPDIRECTDRAWSURFACE4 *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK2 lpEnumModesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE GetDisplayMode(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE4 *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetAvailableVidMem(LPDDSCAPS2 lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE4 *pSurf) override;
-    HRESULT STDMETHODCALLTYPE RestoreAllSurfaces() override;
-    HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
-    HRESULT STDMETHODCALLTYPE GetDeviceIdentifier(LPDDDEVICEIDENTIFIER pDDDI, DWORD dwFlags) override;
-    // IDirectDraw7
-    HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE7 *lplpDDSurface, IUnknown *pUnkOuter) override;
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE7 lpDDSurface, LPDIRECTDRAWSURFACE7 *lplpDupDDSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE GetGDISurface(LPDIRECTDRAWSURFACE7 *lplpGDIDDSurface) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE7 *pSurf) override;
-    HRESULT STDMETHODCALLTYPE GetDeviceIdentifier(LPDDDEVICEIDENTIFIER2 pDDDI, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE StartModeTest(LPSIZE pModes, DWORD dwNumModes, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE EvaluateMode(DWORD dwFlags, DWORD *pTimeout) override;
+    DirectDrawObject *implementation() { return this; }
+    // The proxies' QueryInterface is the object's.
+    HRESULT queryThroughProxy(REFIID riid, void **ppv) { return QueryInterface(riid, ppv); }
+
+    // The one implementation of each DirectDraw method, whichever interface version was
+    // called; descriptors and caps are the long form when takesLongDescriptor(form).
+    HRESULT compact();
+    HRESULT createClipper(DWORD flags, LPDIRECTDRAWCLIPPER *clipper, IUnknown *outer);
+    HRESULT createPalette(DWORD flags, LPPALETTEENTRY colorTable, LPDIRECTDRAWPALETTE *palette, IUnknown *outer);
+    HRESULT createSurface(DirectDrawForm form, void *descriptor, void **surface, IUnknown *outer);
+    HRESULT duplicateSurface(const void *surface, void **duplicate);
+    HRESULT enumDisplayModes(DirectDrawForm form, DWORD flags, void *descriptor, LPVOID context, AnyModesCallback callback);
+    HRESULT enumSurfaces(DWORD flags, void *descriptor, LPVOID context, AnySurfacesCallback callback);
+    HRESULT flipToGDISurface();
+    HRESULT getCaps(LPDDCAPS driverCaps, LPDDCAPS emulationCaps);
+    HRESULT getDisplayMode(DirectDrawForm form, void *descriptor);
+    HRESULT getFourCCCodes(LPDWORD count, LPDWORD codes);
+    HRESULT getGDISurface(DirectDrawForm form, void **surface);
+    HRESULT getMonitorFrequency(LPDWORD frequency);
+    HRESULT getScanLine(LPDWORD scanLine);
+    HRESULT getVerticalBlankStatus(WINBOOL *inBlank);
+    HRESULT initialize(GUID *guid);
+    HRESULT restoreDisplayMode();
+    HRESULT setCooperativeLevel(HWND window, DWORD flags);
+    HRESULT setDisplayMode(DirectDrawForm form, DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate, DWORD flags);
+    HRESULT waitForVerticalBlank(DWORD flags, HANDLE event);
+    HRESULT getAvailableVidMem(const void *caps, LPDWORD total, LPDWORD free);
+    HRESULT getSurfaceFromDC(HDC dc, void **surface);
+    HRESULT restoreAllSurfaces();
+    HRESULT testCooperativeLevel();
+    HRESULT getDeviceIdentifier(DirectDrawForm form, void *identifier, DWORD flags);
+    HRESULT startModeTest(LPSIZE modes, DWORD count, DWORD flags);
+    HRESULT evaluateMode(DWORD flags, DWORD *timeout);
+
     // IDirect3D
     HRESULT STDMETHODCALLTYPE Initialize(REFIID riid) override;
     HRESULT STDMETHODCALLTYPE EnumDevices(LPD3DENUMDEVICESCALLBACK cb, void *ctx) override;
@@ -219,7 +208,7 @@ public:
 
     // The proxies' AddRef and Release, under apiLock.
     ULONG proxyAddRef(DirectDrawProxyCount &proxy);
-    ULONG proxyRelease(DirectDrawProxyCount &proxy);
+    ULONG proxyRelease(DirectDrawProxyCount &proxy, DirectDrawForm form);
 
 private:
     DirectDrawObject() = default;

@@ -243,7 +243,7 @@ void fillDeviceIdentifier(Identifier &id)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateClipper(DWORD, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *)
+HRESULT DirectDrawObject::createClipper(DWORD, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *)
 {
     if (!lplpDDClipper)
         return E_INVALIDARG;
@@ -253,7 +253,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateClipper(DWORD, LPDIRECTDRAWCLI
     return clipper ? DD_OK : E_OUTOFMEMORY;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *)
+HRESULT DirectDrawObject::createPalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *)
 {
     // A palette is always made from the game's colours; without a table there are none.
     if (!lplpDDPalette || !lpColorTable)
@@ -264,17 +264,16 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreatePalette(DWORD dwFlags, LPPALET
     return palette ? DD_OK : E_OUTOFMEMORY;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK lpEnumModesCallback)
+HRESULT DirectDrawObject::enumDisplayModes(DirectDrawForm form, DWORD dwFlags, void *lpDDSurfaceDesc, LPVOID lpContext, AnyModesCallback lpEnumModesCallback)
 {
-    return enumerateDisplayModes(dwFlags, lpDDSurfaceDesc, lpContext, lpEnumModesCallback);
+    if (takesLongDescriptor(form))
+        return enumerateDisplayModes(dwFlags, static_cast<const DDSURFACEDESC2 *>(lpDDSurfaceDesc), lpContext,
+                                     reinterpret_cast<LPDDENUMMODESCALLBACK2>(lpEnumModesCallback));
+    return enumerateDisplayModes(dwFlags, static_cast<const DDSURFACEDESC *>(lpDDSurfaceDesc), lpContext,
+                                 reinterpret_cast<LPDDENUMMODESCALLBACK>(lpEnumModesCallback));
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSurfaceDesc, LPVOID lpContext, LPDDENUMMODESCALLBACK2 lpEnumModesCallback)
-{
-    return enumerateDisplayModes(dwFlags, lpDDSurfaceDesc, lpContext, lpEnumModesCallback);
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps)
+HRESULT DirectDrawObject::getCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps)
 {
     if (!lpDDDriverCaps && !lpDDHELCaps)
         return E_INVALIDARG;
@@ -288,22 +287,17 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetCaps(LPDDCAPS lpDDDriverCaps, LPD
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetDisplayMode(LPDDSURFACEDESC lpDDSurfaceDesc)
+HRESULT DirectDrawObject::getDisplayMode(DirectDrawForm form, void *descriptor)
 {
-    if (!lpDDSurfaceDesc)
+    if (!descriptor)
         return E_INVALIDARG;
     ApiLockGuard lock;
-    // The first interface reports the mode the game asked for, whatever the screen runs.
-    fillDisplayMode(*lpDDSurfaceDesc, displayModeFlags, settings.appWidth, settings.appHeight,
-                    settings.appRefreshRate, settings.appBitsPerPixel);
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetDisplayMode(LPDDSURFACEDESC2 lpDDSurfaceDesc)
-{
-    if (!lpDDSurfaceDesc)
-        return E_INVALIDARG;
-    ApiLockGuard lock;
+    if (!takesLongDescriptor(form)) {
+        // The first interfaces report the mode the game asked for, whatever the screen runs.
+        fillDisplayMode(*static_cast<DDSURFACEDESC *>(descriptor), displayModeFlags, settings.appWidth,
+                        settings.appHeight, settings.appRefreshRate, settings.appBitsPerPixel);
+        return DD_OK;
+    }
     // The later interfaces report the screen's real size and refresh rate; when the screen
     // cannot be read, the mode the game asked for.
     DWORD width = settings.appWidth;
@@ -316,12 +310,12 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetDisplayMode(LPDDSURFACEDESC2 lpDD
         height = screen.dmPelsHeight;
         refreshRate = screen.dmDisplayFrequency;
     }
-    fillDisplayMode(*lpDDSurfaceDesc, displayModeFlags | DDSD_REFRESHRATE, width, height,
-                    refreshRate, settings.appBitsPerPixel);
+    fillDisplayMode(*static_cast<DDSURFACEDESC2 *>(descriptor), displayModeFlags | DDSD_REFRESHRATE, width,
+                    height, refreshRate, settings.appBitsPerPixel);
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetAvailableVidMem(LPDDSCAPS, LPDWORD lpdwTotal, LPDWORD lpdwFree)
+HRESULT DirectDrawObject::getAvailableVidMem(const void *, LPDWORD lpdwTotal, LPDWORD lpdwFree)
 {
     ApiLockGuard lock;
     if (lpdwTotal)
@@ -331,31 +325,23 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetAvailableVidMem(LPDDSCAPS, LPDWOR
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetAvailableVidMem(LPDDSCAPS2 lpDDCaps, LPDWORD lpdwTotal, LPDWORD lpdwFree)
+// IDirectDraw7's identifier carries the WHQL level besides.
+HRESULT DirectDrawObject::getDeviceIdentifier(DirectDrawForm form, void *identifier, DWORD)
 {
-    return GetAvailableVidMem(reinterpret_cast<LPDDSCAPS>(lpDDCaps), lpdwTotal, lpdwFree);
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetDeviceIdentifier(LPDDDEVICEIDENTIFIER pDDDI, DWORD)
-{
-    if (!pDDDI)
+    if (!identifier)
         return E_INVALIDARG;
     ApiLockGuard lock;
-    fillDeviceIdentifier(*pDDDI);
+    if (form == DirectDrawForm::directDraw7) {
+        DDDEVICEIDENTIFIER2 &id = *static_cast<DDDEVICEIDENTIFIER2 *>(identifier);
+        fillDeviceIdentifier(id);
+        id.dwWHQLLevel = 1;
+    } else {
+        fillDeviceIdentifier(*static_cast<DDDEVICEIDENTIFIER *>(identifier));
+    }
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetDeviceIdentifier(LPDDDEVICEIDENTIFIER2 pDDDI, DWORD)
-{
-    if (!pDDDI)
-        return E_INVALIDARG;
-    ApiLockGuard lock;
-    fillDeviceIdentifier(*pDDDI);
-    pDDDI->dwWHQLLevel = 1;
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetFourCCCodes(LPDWORD lpNumCodes, LPDWORD)
+HRESULT DirectDrawObject::getFourCCCodes(LPDWORD lpNumCodes, LPDWORD)
 {
     ApiLockGuard lock;
     if (lpNumCodes)
@@ -363,7 +349,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetFourCCCodes(LPDWORD lpNumCodes, L
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetMonitorFrequency(LPDWORD lpdwFrequency)
+HRESULT DirectDrawObject::getMonitorFrequency(LPDWORD lpdwFrequency)
 {
     if (!lpdwFrequency)
         return E_INVALIDARG;
@@ -372,7 +358,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetMonitorFrequency(LPDWORD lpdwFreq
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetVerticalBlankStatus(WINBOOL *lpbIsInVB)
+HRESULT DirectDrawObject::getVerticalBlankStatus(WINBOOL *lpbIsInVB)
 {
     if (!lpbIsInVB)
         return E_INVALIDARG;
@@ -384,43 +370,43 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::GetVerticalBlankStatus(WINBOOL *lpbI
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetScanLine(LPDWORD)
+HRESULT DirectDrawObject::getScanLine(LPDWORD)
 {
     ApiLockGuard lock;
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::Compact()
+HRESULT DirectDrawObject::compact()
 {
     ApiLockGuard lock;
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::Initialize(GUID *)
+HRESULT DirectDrawObject::initialize(GUID *)
 {
     ApiLockGuard lock;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::FlipToGDISurface()
+HRESULT DirectDrawObject::flipToGDISurface()
 {
     ApiLockGuard lock;
     return DD_OK;
 }
 
 // Takes no lock: a game may wait for the blank while another thread holds it.
-HRESULT STDMETHODCALLTYPE DirectDrawObject::WaitForVerticalBlank(DWORD, HANDLE)
+HRESULT DirectDrawObject::waitForVerticalBlank(DWORD, HANDLE)
 {
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::StartModeTest(LPSIZE, DWORD, DWORD)
+HRESULT DirectDrawObject::startModeTest(LPSIZE, DWORD, DWORD)
 {
     ApiLockGuard lock;
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EvaluateMode(DWORD, DWORD *)
+HRESULT DirectDrawObject::evaluateMode(DWORD, DWORD *)
 {
     ApiLockGuard lock;
     return E_NOTIMPL;

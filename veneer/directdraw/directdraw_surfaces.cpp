@@ -8,8 +8,9 @@
 namespace {
 
 // The three forms of CreateSurface, after their own checks. The surface goes out through the
-// proxy of the form's version, which owns the creation reference and one reference on the
-// DirectDraw proxy of its generation, so that live surfaces keep the object alive.
+// proxy of the form's version, which owns the creation reference; the surface itself holds
+// one reference on the DirectDraw proxy of that generation for its whole life, so that a
+// live surface keeps the object alive whichever of its interfaces the game releases first.
 HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &descriptor,
                              REFIID surfaceInterface, IUnknown *directDrawProxy, void **out)
 {
@@ -48,11 +49,12 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     surface->QueryInterface(surfaceInterface, &proxy);
     lock.lock();
     if (surfaceInterface == IID_IDirectDrawSurface3)
-        surface->surface3Proxy->count.holdsOwnerRef = 1;
+        surface->surface3Proxy->count.holdsOwnerRef = true;
     else if (surfaceInterface == IID_IDirectDrawSurface4)
-        surface->surface4Proxy->count.holdsOwnerRef = 1;
+        surface->surface4Proxy->count.holdsOwnerRef = true;
     else
-        surface->surface7Proxy->count.holdsOwnerRef = 1;
+        surface->surface7Proxy->count.holdsOwnerRef = true;
+    surface->ownerReference = directDrawProxy;
     *out = proxy;
     lock.unlock();
     directDrawProxy->AddRef();
@@ -80,94 +82,55 @@ HRESULT handOutPrimarySurface(SurfaceForm form, void **out)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, LPDIRECTDRAWSURFACE *lplpDDSurface, IUnknown *pUnkOuter)
+// IDirectDraw and IDirectDraw2 take the short descriptor and hand the surface out through its
+// IDirectDrawSurface3, whose method table begins with the same methods in the same order as
+// IDirectDrawSurface; the later versions through the surface proxy of their own version.
+HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, void **surface, IUnknown *outer)
 {
-    if (!lpDDSurfaceDesc || !lplpDDSurface)
+    if (!descriptor || !surface)
         return E_INVALIDARG;
-    if (lpDDSurfaceDesc->dwSize != sizeof(DDSURFACEDESC))
+    const DWORD size = *static_cast<const DWORD *>(descriptor);
+    if (!takesLongDescriptor(form)) {
+        const DDSURFACEDESC &shortDescriptor = *static_cast<const DDSURFACEDESC *>(descriptor);
+        if (size != sizeof(DDSURFACEDESC))
+            return DDERR_INVALIDPARAMS;
+        if (!direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
+            (shortDescriptor.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
+            return DDERR_NOCOOPERATIVELEVELSET;
+        return createSurfaceThrough(this, longSurfaceDescriptor(shortDescriptor),
+                                    IID_IDirectDrawSurface3, directDraw2Proxy, surface);
+    }
+    if (size != sizeof(DDSURFACEDESC2))
         return DDERR_INVALIDPARAMS;
-    if (!direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
-        (lpDDSurfaceDesc->ddsCaps.dwCaps & DDSCAPS_TEXTURE))
-        return DDERR_NOCOOPERATIVELEVELSET;
-    // The surface's IDirectDrawSurface3 stands in for IDirectDrawSurface: its method table
-    // begins with the same methods in the same order.
-    return createSurfaceThrough(this, longSurfaceDescriptor(*lpDDSurfaceDesc),
-                                IID_IDirectDrawSurface3, directDraw2Proxy,
-                                reinterpret_cast<void **>(lplpDDSurface));
+    const DDSURFACEDESC2 &longDescriptor = *static_cast<const DDSURFACEDESC2 *>(descriptor);
+    if (form == DirectDrawForm::directDraw4)
+        return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface4, directDraw4Proxy,
+                                    surface);
+    return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface7,
+                                static_cast<IDirectDraw7 *>(directDraw7Proxy), surface);
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::DuplicateSurface(LPDIRECTDRAWSURFACE lpDDSurface, LPDIRECTDRAWSURFACE *lplpDupDDSurface)
+HRESULT DirectDrawObject::duplicateSurface(const void *, void **)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback)
+HRESULT DirectDrawObject::enumSurfaces(DWORD, void *, LPVOID, AnySurfacesCallback)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetGDISurface(LPDIRECTDRAWSURFACE *lplpGDIDDSurface)
+HRESULT DirectDrawObject::getGDISurface(DirectDrawForm form, void **surface)
 {
-    return handOutPrimarySurface(SurfaceForm::surface1, reinterpret_cast<void **>(lplpGDIDDSurface));
+    SurfaceForm handedOut = SurfaceForm::surface1;
+    if (form == DirectDrawForm::directDraw4)
+        handedOut = SurfaceForm::surface4;
+    else if (form == DirectDrawForm::directDraw7)
+        handedOut = SurfaceForm::surface7;
+    return handOutPrimarySurface(handedOut, surface);
 }
 
-HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE4 *lplpDDSurface, IUnknown *pUnkOuter)
-{
-    if (!lpDDSurfaceDesc || !lplpDDSurface)
-        return E_INVALIDARG;
-    if (lpDDSurfaceDesc->dwSize != sizeof(DDSURFACEDESC2))
-        return DDERR_INVALIDPARAMS;
-    return createSurfaceThrough(this, *lpDDSurfaceDesc, IID_IDirectDrawSurface4, directDraw4Proxy,
-                                reinterpret_cast<void **>(lplpDDSurface));
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::DuplicateSurface(LPDIRECTDRAWSURFACE4 lpDDSurface, LPDIRECTDRAWSURFACE4 *lplpDupDDSurface)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetGDISurface(LPDIRECTDRAWSURFACE4 *lplpGDIDDSurface)
-{
-    return handOutPrimarySurface(SurfaceForm::surface4, reinterpret_cast<void **>(lplpGDIDDSurface));
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE4 *pSurf)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateSurface(LPDDSURFACEDESC2 lpDDSurfaceDesc, LPDIRECTDRAWSURFACE7 *lplpDDSurface, IUnknown *pUnkOuter)
-{
-    if (!lpDDSurfaceDesc || !lplpDDSurface)
-        return E_INVALIDARG;
-    if (lpDDSurfaceDesc->dwSize != sizeof(DDSURFACEDESC2))
-        return DDERR_INVALIDPARAMS;
-    return createSurfaceThrough(this, *lpDDSurfaceDesc, IID_IDirectDrawSurface7,
-                                static_cast<IDirectDraw7 *>(directDraw7Proxy),
-                                reinterpret_cast<void **>(lplpDDSurface));
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::DuplicateSurface(LPDIRECTDRAWSURFACE7 lpDDSurface, LPDIRECTDRAWSURFACE7 *lplpDupDDSurface)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::EnumSurfaces(DWORD dwFlags, LPDDSURFACEDESC2 lpDDSD, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetGDISurface(LPDIRECTDRAWSURFACE7 *lplpGDIDDSurface)
-{
-    return handOutPrimarySurface(SurfaceForm::surface7, reinterpret_cast<void **>(lplpGDIDDSurface));
-}
-
-HRESULT STDMETHODCALLTYPE DirectDrawObject::GetSurfaceFromDC(HDC hdc, LPDIRECTDRAWSURFACE7 *pSurf)
+HRESULT DirectDrawObject::getSurfaceFromDC(HDC, void **)
 {
     return E_NOTIMPL;
 }

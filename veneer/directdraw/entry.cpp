@@ -2,6 +2,7 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "common/com_object.h"
 #include "common/platform.h"
 #include "directdraw/clipper.h"
 #include "directdraw/directdraw.h"
@@ -30,48 +31,18 @@ HRESULT createDirectDrawFor(REFIID iid, void **out)
     }
     enterApiLock("");
     if (iid == IID_IDirectDraw2)
-        object->directDraw2Proxy->count.ownsCreationRef = 1;
+        object->directDraw2Proxy->count.ownsCreationRef = true;
     else if (iid == IID_IDirectDraw4)
-        object->directDraw4Proxy->count.ownsCreationRef = 1;
+        object->directDraw4Proxy->count.ownsCreationRef = true;
     else
-        object->directDraw7Proxy->count.ownsCreationRef = 1;
+        object->directDraw7Proxy->count.ownsCreationRef = true;
     leaveApiLock();
     return DD_OK;
 }
 
-class DirectDrawClassFactory final : public IClassFactory {
+class DirectDrawClassFactory final : public ComObject<DirectDrawClassFactory, IClassFactory> {
 public:
-    ULONG refCount = 1;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG STDMETHODCALLTYPE AddRef() override
-    {
-        ApiLockGuard lock;
-        return ++refCount;
-    }
-
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ApiLockGuard lock;
-        if (refCount == 0)
-            return 0;
-        if (--refCount != 0)
-            return refCount;
-        delete this;
-        return 0;
-    }
+    static const ServedInterface<DirectDrawClassFactory> servedInterfaces[1];
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *, REFIID riid, void **ppv) override
     {
@@ -93,6 +64,10 @@ public:
     {
         return S_OK;
     }
+};
+
+const ServedInterface<DirectDrawClassFactory> DirectDrawClassFactory::servedInterfaces[1] = {
+    served<DirectDrawClassFactory, IClassFactory>(IID_IClassFactory),
 };
 
 char primaryDriverDescription[] = "Primary Display Driver";

@@ -7,7 +7,7 @@
 
 namespace {
 
-PaletteObject *livePalettes;
+LiveObjects<PaletteObject> livePalettes;
 
 constexpr PALETTEENTRY black = {0, 0, 0, 0};
 constexpr PALETTEENTRY white = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -64,22 +64,18 @@ void markPagesWritten(BYTE *pixels, SIZE_T bytes)
 }
 
 // The hook through which palette animation reaches the screen: the surface's Lock and the
-// version-1 Unlock, both told by the internal-call bit that apiLock is already held, convert
-// every written page through the new entries at once, and Unlock of the primary surface
-// raises presentPending. Until Lock and Unlock exist they answer E_NOTIMPL and nothing is
-// converted.
+// version-1 Unlock, with apiLock held, convert every written page through the new entries
+// at once, and Unlock of the primary surface raises presentPending.
 void reconvertSurfaceThroughPalette(SurfaceObject *surface)
 {
-    IDirectDrawSurface4 *lockForm = surface;
-    lockForm->Lock(nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY | internalCallBit, nullptr);
+    surface->lockUnderApiLock(SurfaceForm::surface4, nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY);
     if (surface->pixelMemory) {
         SIZE_T bytes = SIZE_T(surface->surfaceDesc.dwWidth) * surface->surfaceDesc.dwHeight;
         if (bytes > surface->pixelMemoryBytes)
             bytes = surface->pixelMemoryBytes;
         markPagesWritten(surface->pixelMemory, bytes);
     }
-    IDirectDrawSurface *unlockForm = surface;
-    unlockForm->Unlock(reinterpret_cast<void *>(static_cast<ULONG_PTR>(internalCallBit)));
+    surface->unlockUnderApiLock(SurfaceForm::surface1);
 }
 
 // Palette animation: only the first primary surface or back buffer that shows this palette
@@ -100,6 +96,10 @@ void refreshScreenShowingPalette(PaletteObject *palette)
 
 } // namespace
 
+const ServedInterface<PaletteObject> PaletteObject::servedInterfaces[1] = {
+    served<PaletteObject, IDirectDrawPalette>(IID_IDirectDrawPalette),
+};
+
 PaletteObject *PaletteObject::create(DWORD caps, const PALETTEENTRY *colorTable)
 {
     PaletteObject *palette = new (std::nothrow) PaletteObject;
@@ -110,10 +110,7 @@ PaletteObject *PaletteObject::create(DWORD caps, const PALETTEENTRY *colorTable)
         memcpy(palette->entries, colorTable, colorTableBytes(caps));
     palette->keepBlackAndWhite();
     ApiLockGuard lock;
-    palette->nextLive = livePalettes;
-    if (livePalettes)
-        livePalettes->previousLive = palette;
-    livePalettes = palette;
+    livePalettes.add(palette);
     return palette;
 }
 
@@ -121,10 +118,9 @@ PaletteObject *PaletteObject::fromInterface(IDirectDrawPalette *palette)
 {
     if (!palette)
         return nullptr;
-    for (PaletteObject *live = livePalettes; live; live = live->nextLive)
-        if (static_cast<IDirectDrawPalette *>(live) == palette)
-            return live;
-    return nullptr;
+    return livePalettes.find([palette](PaletteObject *live) {
+        return static_cast<IDirectDrawPalette *>(live) == palette;
+    });
 }
 
 void PaletteObject::keepBlackAndWhite()
@@ -135,46 +131,10 @@ void PaletteObject::keepBlackAndWhite()
     entries[entryCount - 1] = white;
 }
 
-HRESULT STDMETHODCALLTYPE PaletteObject::QueryInterface(REFIID riid, void **ppv)
+void PaletteObject::finalRelease()
 {
-    if (!ppv)
-        return E_POINTER;
-    ApiLockGuard lock;
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawPalette) {
-        *ppv = static_cast<IDirectDrawPalette *>(this);
-        ++refCount;
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE PaletteObject::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE PaletteObject::Release()
-{
-    ApiLockGuard lock;
-    // A count already at 0 belongs to a palette whose deletion is under way; it is not
-    // wrapped round to a huge count, nor deleted a second time.
-    if (refCount == 0)
-        return 0;
-    if (--refCount != 0)
-        return refCount;
-    // Detached and unlinked under the lock, so that no Unlock or GetDC on another thread
-    // reads the entries while they are freed.
     detachPaletteFromSurfaces(this);
-    if (previousLive)
-        previousLive->nextLive = nextLive;
-    else
-        livePalettes = nextLive;
-    if (nextLive)
-        nextLive->previousLive = previousLive;
-    delete this;
-    return 0;
+    livePalettes.remove(this);
 }
 
 HRESULT STDMETHODCALLTYPE PaletteObject::GetCaps(LPDWORD lpdwCaps)

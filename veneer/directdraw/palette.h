@@ -1,9 +1,11 @@
 #pragma once
 #include "common/platform.h"
+#include "common/com_object.h"
+#include "common/live_objects.h"
 
 // IDirectDrawPalette. Surfaces point at their palette without holding a reference: the
 // palette's last Release detaches it from every surface before it is freed.
-class PaletteObject final : public IDirectDrawPalette {
+class PaletteObject final : public ComObject<PaletteObject, IDirectDrawPalette> {
 public:
     static constexpr DWORD entryCount = 256;
 
@@ -16,15 +18,13 @@ public:
     // apiLock.
     static PaletteObject *fromInterface(IDirectDrawPalette *palette);
 
-    ULONG refCount = 1;
+    static const ServedInterface<PaletteObject> servedInterfaces[1];
+
     DWORD caps = 0;
     // What the 8-bit conversions read; keeps entries 0 and 255 black and white unless caps
     // has DDPCAPS_ALLOW256.
     PALETTEENTRY entries[entryCount] = {};
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetCaps(LPDWORD lpdwCaps) override;
     HRESULT STDMETHODCALLTYPE GetEntries(DWORD dwFlags, DWORD dwBase, DWORD dwNumEntries, LPPALETTEENTRY lpEntries) override;
     HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, DWORD dwFlags, LPPALETTEENTRY lpDDColorTable) override;
@@ -34,9 +34,12 @@ private:
     PaletteObject() = default;
     ~PaletteObject() = default;
     void keepBlackAndWhite();
+    // Detaches the palette from every surface and from the live palettes, under the lock,
+    // so that no Unlock or GetDC on another thread reads the entries while they are freed.
+    void finalRelease();
 
-    // Every live palette, so that a pointer from a game can be recognised without reading
-    // through it.
+    friend class ComObject<PaletteObject, IDirectDrawPalette>;
+    friend class LiveObjects<PaletteObject>;
     PaletteObject *previousLive = nullptr;
     PaletteObject *nextLive = nullptr;
 };

@@ -142,10 +142,10 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
 
 void presentFrame()
 {
-    if (insideScene)
+    if (drawingState.insideScene)
         direct3DDevice9->EndScene();
     direct3DDevice9->Present(nullptr, nullptr, nullptr, nullptr);
-    if (insideScene)
+    if (drawingState.insideScene)
         direct3DDevice9->BeginScene();
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/api_lock.h"
 #include "core/surface_layout.h"
+#include "direct3d/device_state.h"
 #include "directdraw/clipper.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
@@ -391,6 +392,14 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
     return S_OK;
 }
 
+// The lock is only passed through, as every method of the library takes it first.
+HRESULT SurfaceObject::queryThroughProxy(REFIID riid, void **ppv)
+{
+    enterApiLock("");
+    leaveApiLock();
+    return QueryInterface(riid, ppv);
+}
+
 ULONG STDMETHODCALLTYPE SurfaceObject::AddRef()
 {
     ApiLockGuard lock;
@@ -408,9 +417,35 @@ ULONG STDMETHODCALLTYPE SurfaceObject::Release()
         return left;
     }
     traceNothing("DDS DELETING OBJECT");
+    // Out of every lookup before the lock is left, so that no other thread (GetGDISurface,
+    // GetAttachedSurface, a palette's scan, a device resolving a surface pointer) can find
+    // and take a reference on the surface while it is being deleted.
+    withdrawFromLookups();
     leaveApiLock();
     destroy();
     return 0;
+}
+
+void SurfaceObject::withdrawFromLookups()
+{
+    for (LONG i = 0; i < surfaceCount; i++) {
+        SurfaceObject *other = SurfaceTable[i];
+        if (other == this) {
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[i]), nullptr);
+            continue;
+        }
+        if (!other)
+            continue;
+        if (other->rootSurface == this)
+            other->rootSurface = nullptr;
+        if (other->backBuffer == this)
+            other->backBuffer = nullptr;
+        if (other->zBuffer == this)
+            other->zBuffer = nullptr;
+        if (other->nextMipLevel == this)
+            other->nextMipLevel = nullptr;
+    }
+    unregisterInterfaces(this);
 }
 
 void SurfaceObject::destroy()
@@ -435,12 +470,12 @@ void SurfaceObject::destroy()
     }
     for (PrivateDataRecord *record : privateData) {
         if (record)
-            static_cast<IDirectDrawSurface4 *>(this)->FreePrivateData(record->tag);
+            freePrivateData(record->tag);
     }
 
     enterApiLock("");
-    if (currentRenderTarget == this)
-        currentRenderTarget = nullptr;
+    if (drawingState.currentRenderTarget == this)
+        drawingState.currentRenderTarget = nullptr;
     // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
     // not be freed.
     if (dcState.dc)
@@ -452,28 +487,15 @@ void SurfaceObject::destroy()
     VirtualFree(pixelMemory, 0, MEM_RELEASE);
     pixelMemory = nullptr;
     releaseResources();
-    for (LONG i = 0; i < surfaceCount; i++) {
-        SurfaceObject *other = SurfaceTable[i];
-        if (other == this) {
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[i]), nullptr);
-            continue;
-        }
-        if (!other)
-            continue;
-        if (other->rootSurface == this)
-            other->rootSurface = nullptr;
-        if (other->backBuffer == this)
-            other->backBuffer = nullptr;
-        if (other->zBuffer == this)
-            other->zBuffer = nullptr;
-        if (other->nextMipLevel == this)
-            other->nextMipLevel = nullptr;
-    }
     LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
     freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
-    unregisterInterfaces(this);
+    IUnknown *heldOwner = ownerReference;
     delete this;
     leaveApiLock();
+    // The DirectDraw object goes last: it may go with this reference, and the surface's
+    // resources belong to its device.
+    if (heldOwner)
+        heldOwner->Release();
 }
 
 ULONG SurfaceObject::proxyAddRef(SurfaceProxyCount &proxy)
@@ -500,19 +522,10 @@ ULONG SurfaceObject::proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form)
         return 0;
     }
     if (left == 0 && proxy.holdsOwnerRef) {
-        proxy.holdsOwnerRef = 0;
-        // The owner is alive: this proxy holds a reference on it. Without that reference the
-        // owner may be gone, so it is not looked at otherwise.
-        IUnknown *ownerProxy = nullptr;
-        if (owner && form == SurfaceForm::surface3)
-            ownerProxy = owner->directDraw2Proxy;
-        else if (owner && form == SurfaceForm::surface4)
-            ownerProxy = owner->directDraw4Proxy;
-        else if (owner && form == SurfaceForm::surface7)
-            ownerProxy = static_cast<IDirectDraw7 *>(owner->directDraw7Proxy);
+        // The creation reference; the one on the DirectDraw object stays with the surface
+        // until it is deleted.
+        proxy.holdsOwnerRef = false;
         leaveApiLock();
-        if (ownerProxy)
-            ownerProxy->Release();
         Release();
         return 0;
     }

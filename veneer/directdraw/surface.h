@@ -3,6 +3,7 @@
 // IDirect3DTexture, IDirect3DTexture2 and IDirectDrawGammaControl, and the proxies through
 // which the later interface versions are handed out.
 #include "common/platform.h"
+#include "common/version_front.h"
 
 class DirectDrawObject;
 class PaletteObject;
@@ -29,236 +30,15 @@ extern volatile LONG surfaceCount;
 // hand out is never dereferenced. Takes apiLock itself.
 SurfaceObject *surfaceFromInterface(const void *anyInterface);
 
-// The count each proxy keeps of its own.
-struct SurfaceProxyCount {
-    ULONG refCount = 0;
-    SurfaceObject *surface = nullptr;
-    // Surface3Proxy, Surface4Proxy and Surface7Proxy only: CreateSurface handed the surface
-    // out through this proxy, which then owns the surface's creation reference and one
-    // reference on the DirectDraw proxy of its generation, and gives both back at its last
-    // Release.
-    LONG holdsOwnerRef = 0;
-};
 
-// IDirectDrawSurface2, IDirectDrawSurface3, IDirectDrawSurface4, IDirectDrawSurface7 and
-// IDirectDrawGammaControl of a surface: each proxy keeps a count of its own, adds it into the
-// surface's proxyRefSum, and forwards every other method to the surface's base of its version.
-class Surface2Proxy final : public IDirectDrawSurface2 {
-public:
-    explicit Surface2Proxy(SurfaceObject *surface) { count.surface = surface; }
-    SurfaceProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT lpRect) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE2 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE2 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE GetDC(HDC *lphDC) override;
-    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG lplX, LPLONG lplY) override;
-    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE IsLost() override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) override;
-    HRESULT STDMETHODCALLTYPE Restore() override;
-    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG lX, LONG lY) override;
-    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPVOID lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE2 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *lplpDD) override;
-    HRESULT STDMETHODCALLTYPE PageLock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD dwFlags) override;
-};
-
-class Surface3Proxy final : public IDirectDrawSurface3 {
-public:
-    explicit Surface3Proxy(SurfaceObject *surface) { count.surface = surface; }
-    SurfaceProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT lpRect) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE3 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE3 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE GetDC(HDC *lphDC) override;
-    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG lplX, LPLONG lplY) override;
-    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE IsLost() override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) override;
-    HRESULT STDMETHODCALLTYPE Restore() override;
-    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG lX, LONG lY) override;
-    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPVOID lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE3 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *lplpDD) override;
-    HRESULT STDMETHODCALLTYPE PageLock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(LPDDSURFACEDESC lpDDSD, DWORD dwFlags) override;
-};
-
-class Surface4Proxy final : public IDirectDrawSurface4 {
-public:
-    explicit Surface4Proxy(SurfaceObject *surface) { count.surface = surface; }
-    SurfaceProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT lpRect) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE4 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS2 lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE GetDC(HDC *lphDC) override;
-    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG lplX, LPLONG lplY) override;
-    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE IsLost() override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) override;
-    HRESULT STDMETHODCALLTYPE Restore() override;
-    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG lX, LONG lY) override;
-    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPRECT lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE4 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *lplpDD) override;
-    HRESULT STDMETHODCALLTYPE PageLock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(LPDDSURFACEDESC2 lpDDSD, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize) override;
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID tag) override;
-    HRESULT STDMETHODCALLTYPE GetUniquenessValue(LPDWORD pValue) override;
-    HRESULT STDMETHODCALLTYPE ChangeUniquenessValue() override;
-};
-
-class Surface7Proxy final : public IDirectDrawSurface7 {
-public:
-    explicit Surface7Proxy(SurfaceObject *surface) { count.surface = surface; }
-    SurfaceProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT lpRect) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE7 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE7 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS2 lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE GetDC(HDC *lphDC) override;
-    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG lplX, LPLONG lplY) override;
-    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE IsLost() override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) override;
-    HRESULT STDMETHODCALLTYPE Restore() override;
-    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG lX, LONG lY) override;
-    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPRECT lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE7 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *lplpDD) override;
-    HRESULT STDMETHODCALLTYPE PageLock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(LPDDSURFACEDESC2 lpDDSD, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize) override;
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID tag) override;
-    HRESULT STDMETHODCALLTYPE GetUniquenessValue(LPDWORD pValue) override;
-    HRESULT STDMETHODCALLTYPE ChangeUniquenessValue() override;
-    HRESULT STDMETHODCALLTYPE SetPriority(DWORD prio) override;
-    HRESULT STDMETHODCALLTYPE GetPriority(LPDWORD prio) override;
-    HRESULT STDMETHODCALLTYPE SetLOD(DWORD lod) override;
-    HRESULT STDMETHODCALLTYPE GetLOD(LPDWORD lod) override;
-};
-
-class GammaControlProxy final : public IDirectDrawGammaControl {
-public:
-    explicit GammaControlProxy(SurfaceObject *surface) { count.surface = surface; }
-    SurfaceProxyCount count;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp) override;
-    HRESULT STDMETHODCALLTYPE SetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp) override;
-};
+// The three published enumeration callbacks differ only in the pointer types of their
+// arguments (the surface interface and the descriptor of their version).
+using AnySurfaceCallback = HRESULT(WINAPI *)(void *surface, void *descriptor, void *context);
 
 // Through which count a reference on another surface was taken: the object's own
 // (IDirectDrawSurface, the texture interfaces and chain building) or the proxy of a later
-// version. It is given back through the same count.
+// version. It is given back through the same count. It also tells a method's one
+// implementation which interface version was called.
 enum class SurfaceForm : DWORD {
     surface1 = 1,
     surface2 = 2,
@@ -266,6 +46,124 @@ enum class SurfaceForm : DWORD {
     surface4 = 4,
     surface7 = 7,
 };
+
+// IDirectDrawSurface4 and IDirectDrawSurface7 take the long descriptor and caps.
+constexpr bool takesLongDescriptor(SurfaceForm form)
+{
+    return form == SurfaceForm::surface4 || form == SurfaceForm::surface7;
+}
+
+// What differs between the surface interface versions. Every method of a version is
+// forwarded by SurfaceMethods below with these types.
+template <typename InterfaceType, SurfaceForm formValue, typename DescriptorType,
+          typename CapsType, typename CallbackType, typename UnlockArgumentType>
+struct SurfaceVersion {
+    using Interface = InterfaceType;
+    static constexpr SurfaceForm form = formValue;
+    using Descriptor = DescriptorType;
+    using Caps = CapsType;
+    using Callback = CallbackType;
+    using UnlockArgument = UnlockArgumentType;
+};
+
+using Surface1Version = SurfaceVersion<IDirectDrawSurface, SurfaceForm::surface1, DDSURFACEDESC, DDSCAPS, LPDDENUMSURFACESCALLBACK, LPVOID>;
+using Surface2Version = SurfaceVersion<IDirectDrawSurface2, SurfaceForm::surface2, DDSURFACEDESC, DDSCAPS, LPDDENUMSURFACESCALLBACK, LPVOID>;
+using Surface3Version = SurfaceVersion<IDirectDrawSurface3, SurfaceForm::surface3, DDSURFACEDESC, DDSCAPS, LPDDENUMSURFACESCALLBACK, LPVOID>;
+using Surface4Version = SurfaceVersion<IDirectDrawSurface4, SurfaceForm::surface4, DDSURFACEDESC2, DDSCAPS2, LPDDENUMSURFACESCALLBACK2, LPRECT>;
+using Surface7Version = SurfaceVersion<IDirectDrawSurface7, SurfaceForm::surface7, DDSURFACEDESC2, DDSCAPS2, LPDDENUMSURFACESCALLBACK7, LPRECT>;
+// The gamma proxy holds nothing on the DirectDraw object, so it releases as the object's
+// own form; of the methods below its interface has only the two gamma methods.
+using GammaControlVersion = SurfaceVersion<IDirectDrawGammaControl, SurfaceForm::surface1, DDSURFACEDESC, DDSCAPS, LPDDENUMSURFACESCALLBACK, LPVOID>;
+
+// Every method of every surface interface, forwarded to the surface's one implementation
+// with the caller's arguments and result unchanged. QueryInterface, AddRef and Release are
+// the front's own (the object's, or the proxy's count).
+template <typename Front, typename Version>
+class SurfaceMethods : public Version::Interface {
+    using Surface = typename Version::Interface;
+    using Descriptor = typename Version::Descriptor;
+    using Caps = typename Version::Caps;
+    static constexpr SurfaceForm form = Version::form;
+    auto *target() { return static_cast<Front *>(this)->implementation(); }
+
+public:
+    HRESULT STDMETHODCALLTYPE AddAttachedSurface(Surface *attached) { return target()->addAttachedSurface(form, attached); }
+    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT rect) { return target()->addOverlayDirtyRect(rect); }
+    HRESULT STDMETHODCALLTYPE Blt(LPRECT destRect, Surface *source, LPRECT sourceRect, DWORD flags, LPDDBLTFX effects) { return target()->blt(form, destRect, source, sourceRect, flags, effects); }
+    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH batch, DWORD count, DWORD flags) { return target()->bltBatch(batch, count, flags); }
+    HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, Surface *source, LPRECT sourceRect, DWORD trans) { return target()->bltFast(form, x, y, source, sourceRect, trans); }
+    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD flags, Surface *attached) { return target()->deleteAttachedSurface(flags, attached); }
+    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID context, typename Version::Callback callback) { return target()->enumAttachedSurfaces(form, context, reinterpret_cast<AnySurfaceCallback>(callback)); }
+    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD flags, LPVOID context, typename Version::Callback callback) { return target()->enumOverlayZOrders(flags, context, reinterpret_cast<AnySurfaceCallback>(callback)); }
+    HRESULT STDMETHODCALLTYPE Flip(Surface *targetOverride, DWORD flags) { return target()->flip(form, targetOverride, flags); }
+    HRESULT STDMETHODCALLTYPE GetAttachedSurface(Caps *caps, Surface **attached) { return target()->getAttachedSurface(form, caps, reinterpret_cast<void **>(attached)); }
+    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD flags) { return target()->getBltStatus(flags); }
+    HRESULT STDMETHODCALLTYPE GetCaps(Caps *caps) { return target()->getCaps(form, caps); }
+    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *clipper) { return target()->getClipper(clipper); }
+    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD flags, LPDDCOLORKEY key) { return target()->getColorKey(flags, key); }
+    HRESULT STDMETHODCALLTYPE GetDC(HDC *dc) { return target()->getDC(dc); }
+    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD flags) { return target()->getFlipStatus(flags); }
+    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG x, LPLONG y) { return target()->getOverlayPosition(x, y); }
+    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *palette) { return target()->getPalette(palette); }
+    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT format) { return target()->getPixelFormat(format); }
+    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(Descriptor *descriptor) { return target()->getSurfaceDesc(form, descriptor); }
+    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW directDraw, Descriptor *descriptor) { return target()->initialize(directDraw, descriptor); }
+    HRESULT STDMETHODCALLTYPE IsLost() { return target()->isLost(); }
+    HRESULT STDMETHODCALLTYPE Lock(LPRECT rect, Descriptor *descriptor, DWORD flags, HANDLE event) { return target()->lock(form, rect, descriptor, flags, event); }
+    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) { return target()->releaseDC(dc); }
+    HRESULT STDMETHODCALLTYPE Restore() { return target()->restore(); }
+    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER clipper) { return target()->setClipper(clipper); }
+    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD flags, LPDDCOLORKEY key) { return target()->setColorKey(flags, key); }
+    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG x, LONG y) { return target()->setOverlayPosition(x, y); }
+    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE palette) { return target()->setPalette(palette); }
+    HRESULT STDMETHODCALLTYPE Unlock(typename Version::UnlockArgument argument) { return target()->unlock(form, argument); }
+    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT sourceRect, Surface *destination, LPRECT destRect, DWORD flags, LPDDOVERLAYFX effects) { return target()->updateOverlay(sourceRect, destination, destRect, flags, effects); }
+    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD flags) { return target()->updateOverlayDisplay(flags); }
+    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD flags, Surface *reference) { return target()->updateOverlayZOrder(flags, reference); }
+    // IDirectDrawSurface2 and later
+    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *directDraw) { return target()->getDDInterface(directDraw); }
+    HRESULT STDMETHODCALLTYPE PageLock(DWORD flags) { return target()->pageLock(flags); }
+    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD flags) { return target()->pageUnlock(flags); }
+    // IDirectDrawSurface3 and later
+    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(Descriptor *descriptor, DWORD flags) { return target()->setSurfaceDesc(form, descriptor, flags); }
+    // IDirectDrawSurface4 and later
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID tag, LPVOID data, DWORD size, DWORD flags) { return target()->setPrivateData(tag, data, size, flags); }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID tag, LPVOID buffer, LPDWORD size) { return target()->getPrivateData(tag, buffer, size); }
+    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID tag) { return target()->freePrivateData(tag); }
+    HRESULT STDMETHODCALLTYPE GetUniquenessValue(LPDWORD value) { return target()->getUniquenessValue(value); }
+    HRESULT STDMETHODCALLTYPE ChangeUniquenessValue() { return target()->changeUniquenessValue(); }
+    // IDirectDrawSurface7
+    HRESULT STDMETHODCALLTYPE SetPriority(DWORD priority) { return target()->setPriority(priority); }
+    HRESULT STDMETHODCALLTYPE GetPriority(LPDWORD priority) { return target()->getPriority(priority); }
+    HRESULT STDMETHODCALLTYPE SetLOD(DWORD lod) { return target()->setLOD(lod); }
+    HRESULT STDMETHODCALLTYPE GetLOD(LPDWORD lod) { return target()->getLOD(lod); }
+    // IDirectDrawGammaControl
+    HRESULT STDMETHODCALLTYPE GetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) { return target()->getGammaRamp(flags, ramp); }
+    HRESULT STDMETHODCALLTYPE SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) { return target()->setGammaRamp(flags, ramp); }
+};
+
+// The count each proxy keeps of its own.
+struct SurfaceProxyCount {
+    explicit SurfaceProxyCount(SurfaceObject *owner) : surface(owner) {}
+    SurfaceObject *object() const { return surface; }
+    ULONG refCount = 0;
+    SurfaceObject *surface = nullptr;
+    // Surface3Proxy, Surface4Proxy and Surface7Proxy only: CreateSurface handed the surface
+    // out through this proxy, which then owns the surface's creation reference and gives it
+    // back at its last Release.
+    bool holdsOwnerRef = false;
+};
+
+// IDirectDrawSurface2, IDirectDrawSurface3, IDirectDrawSurface4, IDirectDrawSurface7 and
+// IDirectDrawGammaControl of a surface: each proxy keeps a count of its own, adds it into the
+// surface's proxyRefSum, and forwards every other method to the surface.
+template <typename Version>
+using SurfaceProxy = VersionProxy<SurfaceObject, SurfaceProxyCount, Version, SurfaceMethods>;
+using Surface2Proxy = SurfaceProxy<Surface2Version>;
+using Surface3Proxy = SurfaceProxy<Surface3Version>;
+using Surface4Proxy = SurfaceProxy<Surface4Version>;
+using Surface7Proxy = SurfaceProxy<Surface7Version>;
+using GammaControlProxy = SurfaceProxy<GammaControlVersion>;
 
 // One SetPrivateData record.
 struct PrivateDataRecord {
@@ -290,10 +188,13 @@ constexpr DWORD privateDataSlots = 100;
 // (write-watched virtual memory, rows packed) and the Direct3D 9 objects that stand for the
 // surface on direct3DDevice9. It lives while its own count or the sum of its proxies' counts
 // is non-zero. Every member is read and written under apiLock.
-class SurfaceObject final : public IDirectDrawSurface, public IDirectDrawSurface2,
-                            public IDirectDrawSurface3, public IDirectDrawSurface4,
-                            public IDirectDrawSurface7, public IDirect3DTexture,
-                            public IDirect3DTexture2, public IDirectDrawGammaControl {
+class SurfaceObject final : public SurfaceMethods<SurfaceObject, Surface1Version>,
+                            public SurfaceMethods<SurfaceObject, Surface2Version>,
+                            public SurfaceMethods<SurfaceObject, Surface3Version>,
+                            public SurfaceMethods<SurfaceObject, Surface4Version>,
+                            public SurfaceMethods<SurfaceObject, Surface7Version>,
+                            public IDirect3DTexture, public IDirect3DTexture2,
+                            public SurfaceMethods<SurfaceObject, GammaControlVersion> {
 public:
     // Builds a surface from the descriptor, with its flip and mip chain: rootSurface is
     // nullptr for a surface the application asked for, else the chain's root; the defaults
@@ -311,9 +212,12 @@ public:
     Surface7Proxy *surface7Proxy = nullptr;
     GammaControlProxy *gammaControlProxy = nullptr;
     ULONG proxyRefSum = 0;
-    // The creating DirectDraw object; no reference (the proxy CreateSurface hands out holds
-    // one on the DirectDraw proxy of its generation).
+    // The creating DirectDraw object, kept alive by ownerReference of the surface CreateSurface
+    // made or of the chain's root.
     DirectDrawObject *owner = nullptr;
+    // The reference CreateSurface took on the owner's DirectDraw proxy of its generation, held
+    // for the surface's whole life and given back after it is deleted.
+    IUnknown *ownerReference = nullptr;
     // The front buffer of the flip chain or the top level of the mip chain; the root points
     // at itself once it has a chain. No reference.
     SurfaceObject *rootSurface = nullptr;
@@ -365,103 +269,82 @@ public:
     // What creation took from freeVideoMemory; the final Release gives back exactly this.
     DWORD videoMemoryCharged = 0;
 
+
+    SurfaceObject *implementation() { return this; }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
+    // The proxies' QueryInterface: the surface's own, after passing through apiLock.
+    HRESULT queryThroughProxy(REFIID riid, void **ppv);
 
-    // IDirectDrawSurface (and the later versions where the signature is the same)
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT lpRect) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetBltStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE GetDC(HDC *lphDC) override;
-    HRESULT STDMETHODCALLTYPE GetFlipStatus(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetOverlayPosition(LPLONG lplX, LPLONG lplY) override;
-    HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE IsLost() override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE ReleaseDC(HDC hDC) override;
-    HRESULT STDMETHODCALLTYPE Restore() override;
-    HRESULT STDMETHODCALLTYPE SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper) override;
-    HRESULT STDMETHODCALLTYPE SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey) override;
-    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG lX, LONG lY) override;
-    HRESULT STDMETHODCALLTYPE SetPalette(LPDIRECTDRAWPALETTE lpDDPalette) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPVOID lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayDisplay(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSReference) override;
-    // IDirectDrawSurface2
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE2 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE2 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE2 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID *lplpDD) override;
-    HRESULT STDMETHODCALLTYPE PageLock(DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE PageUnlock(DWORD dwFlags) override;
-    // IDirectDrawSurface3
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE3 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE3 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE3 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(LPDDSURFACEDESC lpDDSD, DWORD dwFlags) override;
-    // IDirectDrawSurface4
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE4 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE4 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(LPDDSCAPS2 lpDDSCaps) override;
-    HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC2 lpDDSurfaceDesc) override;
-    HRESULT STDMETHODCALLTYPE Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent) override;
-    HRESULT STDMETHODCALLTYPE Unlock(LPRECT lpSurfaceData) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE4 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE SetSurfaceDesc(LPDDSURFACEDESC2 lpDDSD, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize) override;
-    HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID tag) override;
-    HRESULT STDMETHODCALLTYPE GetUniquenessValue(LPDWORD pValue) override;
-    HRESULT STDMETHODCALLTYPE ChangeUniquenessValue() override;
-    // IDirectDrawSurface7
-    HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx) override;
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans) override;
-    HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback) override;
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpfnCallback) override;
-    HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE7 lpDDSurfaceTargetOverride, DWORD dwFlags) override;
-    HRESULT STDMETHODCALLTYPE GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE7 *lplpDDAttachedSurface) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE7 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx) override;
-    HRESULT STDMETHODCALLTYPE UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSReference) override;
-    HRESULT STDMETHODCALLTYPE SetPriority(DWORD prio) override;
-    HRESULT STDMETHODCALLTYPE GetPriority(LPDWORD prio) override;
-    HRESULT STDMETHODCALLTYPE SetLOD(DWORD lod) override;
-    HRESULT STDMETHODCALLTYPE GetLOD(LPDWORD lod) override;
+    // The one implementation of each surface method, whichever interface version was called.
+    // form is the version where behaviour differs by it; surface arguments are any interface
+    // pointer a game passes and are resolved with surfaceFromInterface; descriptors and caps
+    // are the long form when takesLongDescriptor(form), else the short one.
+    // An attachment takes its reference through the form of the version that made it, and
+    // gives it back through the same form.
+    HRESULT addAttachedSurface(SurfaceForm form, const void *attached);
+    HRESULT addOverlayDirtyRect(LPRECT rect);
+    HRESULT blt(SurfaceForm form, LPRECT destRect, const void *source, LPRECT sourceRect, DWORD flags, LPDDBLTFX effects);
+    HRESULT bltBatch(LPDDBLTBATCH batch, DWORD count, DWORD flags);
+    HRESULT bltFast(SurfaceForm form, DWORD x, DWORD y, const void *source, LPRECT sourceRect, DWORD trans);
+    HRESULT deleteAttachedSurface(DWORD flags, const void *attached);
+    HRESULT enumAttachedSurfaces(SurfaceForm form, LPVOID context, AnySurfaceCallback callback);
+    HRESULT enumOverlayZOrders(DWORD flags, LPVOID context, AnySurfaceCallback callback);
+    HRESULT flip(SurfaceForm form, const void *targetOverride, DWORD flags);
+    HRESULT getAttachedSurface(SurfaceForm form, const void *caps, void **attached);
+    HRESULT getBltStatus(DWORD flags);
+    HRESULT getCaps(SurfaceForm form, void *caps);
+    HRESULT getClipper(LPDIRECTDRAWCLIPPER *clipper);
+    HRESULT getColorKey(DWORD flags, LPDDCOLORKEY key);
+    HRESULT getDC(HDC *dc);
+    HRESULT getFlipStatus(DWORD flags);
+    HRESULT getOverlayPosition(LPLONG x, LPLONG y);
+    HRESULT getPalette(LPDIRECTDRAWPALETTE *palette);
+    HRESULT getPixelFormat(LPDDPIXELFORMAT format);
+    HRESULT getSurfaceDesc(SurfaceForm form, void *descriptor);
+    HRESULT initialize(LPDIRECTDRAW directDraw, void *descriptor);
+    HRESULT isLost();
+    HRESULT lock(SurfaceForm form, LPRECT rect, void *descriptor, DWORD flags, HANDLE event);
+    HRESULT releaseDC(HDC dc);
+    HRESULT restore();
+    HRESULT setClipper(LPDIRECTDRAWCLIPPER clipper);
+    HRESULT setColorKey(DWORD flags, LPDDCOLORKEY key);
+    HRESULT setOverlayPosition(LONG x, LONG y);
+    HRESULT setPalette(LPDIRECTDRAWPALETTE palette);
+    HRESULT unlock(SurfaceForm form, const void *argument);
+    HRESULT updateOverlay(LPRECT sourceRect, const void *destination, LPRECT destRect, DWORD flags, LPDDOVERLAYFX effects);
+    HRESULT updateOverlayDisplay(DWORD flags);
+    HRESULT updateOverlayZOrder(DWORD flags, const void *reference);
+    HRESULT getDDInterface(LPVOID *directDraw);
+    HRESULT pageLock(DWORD flags);
+    HRESULT pageUnlock(DWORD flags);
+    HRESULT setSurfaceDesc(SurfaceForm form, void *descriptor, DWORD flags);
+    HRESULT setPrivateData(REFGUID tag, LPVOID data, DWORD size, DWORD flags);
+    HRESULT getPrivateData(REFGUID tag, LPVOID buffer, LPDWORD size);
+    HRESULT freePrivateData(REFGUID tag);
+    HRESULT getUniquenessValue(LPDWORD value);
+    HRESULT changeUniquenessValue();
+    HRESULT setPriority(DWORD priority);
+    HRESULT getPriority(LPDWORD priority);
+    HRESULT setLOD(DWORD lod);
+    HRESULT getLOD(LPDWORD lod);
+    HRESULT getGammaRamp(DWORD flags, LPDDGAMMARAMP ramp);
+    HRESULT setGammaRamp(DWORD flags, LPDDGAMMARAMP ramp);
+
+    // What ReleaseResourcesIID and RecreateResourcesIID ask of a surface: drop its Direct3D 9
+    // objects, or make them again and upload every pixel. Under apiLock.
+    void releaseResources();
+    void recreateResources();
+
+    // Lock and Unlock for the library's own callers, which hold apiLock already: what the
+    // public methods do under the internal-call bit. Unlock converts and uploads as the
+    // version of form does (the first three versions at once, the later two a back buffer
+    // at the next Flip or device draw).
+    HRESULT lockUnderApiLock(SurfaceForm form, const RECT *rect, void *descriptor, DWORD flags);
+    HRESULT unlockUnderApiLock(SurfaceForm form);
+
     // IDirect3DTexture
     HRESULT STDMETHODCALLTYPE Initialize(struct IDirect3DDevice *device, IDirectDrawSurface *surface) override;
     HRESULT STDMETHODCALLTYPE GetHandle(struct IDirect3DDevice *device, D3DTEXTUREHANDLE *handle) override;
@@ -471,9 +354,6 @@ public:
     // IDirect3DTexture2
     HRESULT STDMETHODCALLTYPE GetHandle(struct IDirect3DDevice2 *device, D3DTEXTUREHANDLE *handle) override;
     HRESULT STDMETHODCALLTYPE Load(IDirect3DTexture2 *texture) override;
-    // IDirectDrawGammaControl
-    HRESULT STDMETHODCALLTYPE GetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp) override;
-    HRESULT STDMETHODCALLTYPE SetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp) override;
 
     // The proxies' AddRef and Release, under apiLock. form names the proxy's version; the
     // gamma-control proxy passes surface1, as it holds nothing on the DirectDraw object.
@@ -491,11 +371,6 @@ private:
     SurfaceObject() = default;
     ~SurfaceObject();
 
-    // The attachment methods of every version. An attachment takes its reference through the
-    // form of the version that made it, and gives it back through the same form.
-    HRESULT attachSurface(const void *surface, SurfaceForm form);
-    HRESULT detachSurface(const void *surface);
-    HRESULT findAttachedSurface(const void *caps, SurfaceForm form, void **out);
     // Whether target is this surface or lies behind one of its attachments.
     bool reaches(const SurfaceObject *target) const;
 
@@ -507,9 +382,9 @@ private:
     void chargeVideoMemory();
     // The Direct3D 9 objects of the surface's kind, when a device exists.
     void createResources(bool atCreation);
-    void releaseResources();
-    void recreateResources();
-    // Steps of the final Release after the counts reached zero; deletes the object.
+    // Steps of the final Release after the counts reached zero: the first under apiLock, then
+    // the rest, which deletes the object.
+    void withdrawFromLookups();
     void destroy();
 };
 

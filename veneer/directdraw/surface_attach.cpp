@@ -33,7 +33,7 @@ bool SurfaceObject::reaches(const SurfaceObject *target) const
     }
 }
 
-HRESULT SurfaceObject::attachSurface(const void *surface, SurfaceForm form)
+HRESULT SurfaceObject::addAttachedSurface(SurfaceForm form, const void *surface)
 {
     ApiLockGuard lock;
     if (!surface)
@@ -69,7 +69,7 @@ HRESULT SurfaceObject::attachSurface(const void *surface, SurfaceForm form)
     return DD_OK;
 }
 
-HRESULT SurfaceObject::detachSurface(const void *surface)
+HRESULT SurfaceObject::deleteAttachedSurface(DWORD, const void *surface)
 {
     ApiLockGuard lock;
     if (!surface) {
@@ -114,7 +114,7 @@ HRESULT SurfaceObject::detachSurface(const void *surface)
     return E_NOTIMPL;
 }
 
-HRESULT SurfaceObject::findAttachedSurface(const void *caps, SurfaceForm form, void **out)
+HRESULT SurfaceObject::getAttachedSurface(SurfaceForm form, const void *caps, void **out)
 {
     ApiLockGuard lock;
     if (!out || !caps)
@@ -137,127 +137,31 @@ HRESULT SurfaceObject::findAttachedSurface(const void *caps, SurfaceForm form, v
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddAttachedSurface(LPDIRECTDRAWSURFACE lpDDSAttachedSurface)
-{
-    return attachSurface(lpDDSAttachedSurface, SurfaceForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddAttachedSurface(LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface)
-{
-    return attachSurface(lpDDSAttachedSurface, SurfaceForm::surface2);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddAttachedSurface(LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface)
-{
-    return attachSurface(lpDDSAttachedSurface, SurfaceForm::surface3);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddAttachedSurface(LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface)
-{
-    return attachSurface(lpDDSAttachedSurface, SurfaceForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddAttachedSurface(LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface)
-{
-    return attachSurface(lpDDSAttachedSurface, SurfaceForm::surface7);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSAttachedSurface)
-{
-    return detachSurface(lpDDSAttachedSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSAttachedSurface)
-{
-    return detachSurface(lpDDSAttachedSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSAttachedSurface)
-{
-    return detachSurface(lpDDSAttachedSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSAttachedSurface)
-{
-    return detachSurface(lpDDSAttachedSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::DeleteAttachedSurface(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSAttachedSurface)
-{
-    return detachSurface(lpDDSAttachedSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE *lplpDDAttachedSurface)
-{
-    return findAttachedSurface(lpDDSCaps, SurfaceForm::surface1, reinterpret_cast<void **>(lplpDDAttachedSurface));
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE2 *lplpDDAttachedSurface)
-{
-    return findAttachedSurface(lpDDSCaps, SurfaceForm::surface2, reinterpret_cast<void **>(lplpDDAttachedSurface));
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetAttachedSurface(LPDDSCAPS lpDDSCaps, LPDIRECTDRAWSURFACE3 *lplpDDAttachedSurface)
-{
-    return findAttachedSurface(lpDDSCaps, SurfaceForm::surface3, reinterpret_cast<void **>(lplpDDAttachedSurface));
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE4 *lplpDDAttachedSurface)
-{
-    return findAttachedSurface(lpDDSCaps, SurfaceForm::surface4, reinterpret_cast<void **>(lplpDDAttachedSurface));
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetAttachedSurface(LPDDSCAPS2 lpDDSCaps, LPDIRECTDRAWSURFACE7 *lplpDDAttachedSurface)
-{
-    return findAttachedSurface(lpDDSCaps, SurfaceForm::surface7, reinterpret_cast<void **>(lplpDDAttachedSurface));
-}
-
 // The enumerations call the application with apiLock held (it is re-entrant, so the callback
 // may call the library again on this thread). Each attachment is read afresh after the
 // callback before it, which may have detached it. A callback that answers DDENUMRET_CANCEL
 // ends the enumeration.
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpEnumSurfacesCallback)
+//
+// The first three versions hand out the object itself with the short descriptor; the later
+// two their proxy with the surface's own descriptor.
+HRESULT SurfaceObject::enumAttachedSurfaces(SurfaceForm form, LPVOID context, AnySurfaceCallback callback)
 {
     ApiLockGuard lock;
-    if (!lpEnumSurfacesCallback)
+    if (!callback)
         return E_INVALIDARG;
     for (SurfaceObject *SurfaceObject::*member : {&SurfaceObject::backBuffer, &SurfaceObject::zBuffer, &SurfaceObject::nextMipLevel}) {
         SurfaceObject *attached = this->*member;
         if (!attached)
             continue;
-        DDSURFACEDESC descriptor = shortSurfaceDescriptor(attached->surfaceDesc);
-        if (lpEnumSurfacesCallback(static_cast<IDirectDrawSurface *>(attached), &descriptor, lpContext) == DDENUMRET_CANCEL)
-            break;
-    }
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpEnumSurfacesCallback)
-{
-    ApiLockGuard lock;
-    if (!lpEnumSurfacesCallback)
-        return E_INVALIDARG;
-    for (SurfaceObject *SurfaceObject::*member : {&SurfaceObject::backBuffer, &SurfaceObject::zBuffer, &SurfaceObject::nextMipLevel}) {
-        SurfaceObject *attached = this->*member;
-        if (!attached)
-            continue;
-        if (lpEnumSurfacesCallback(attached->surface4Proxy, &attached->surfaceDesc, lpContext) == DDENUMRET_CANCEL)
-            break;
-    }
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumAttachedSurfaces(LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpEnumSurfacesCallback)
-{
-    ApiLockGuard lock;
-    if (!lpEnumSurfacesCallback)
-        return E_INVALIDARG;
-    for (SurfaceObject *SurfaceObject::*member : {&SurfaceObject::backBuffer, &SurfaceObject::zBuffer, &SurfaceObject::nextMipLevel}) {
-        SurfaceObject *attached = this->*member;
-        if (!attached)
-            continue;
-        if (lpEnumSurfacesCallback(attached->surface7Proxy, &attached->surfaceDesc, lpContext) == DDENUMRET_CANCEL)
+        HRESULT answer;
+        if (takesLongDescriptor(form)) {
+            answer = callback(attached->interfaceFor(form), &attached->surfaceDesc, context);
+        } else {
+            DDSURFACEDESC descriptor = shortSurfaceDescriptor(attached->surfaceDesc);
+            answer = callback(attached->interfaceFor(SurfaceForm::surface1), &descriptor, context);
+        }
+        if (answer == DDENUMRET_CANCEL)
             break;
     }
     return DD_OK;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "core/blit.h"
 #include "core/pixel_convert.h"
 #include "direct3d/draw_batch.h"
@@ -21,23 +22,16 @@ namespace {
 // (which postpones a back buffer's upload) for versions 4 and 7.
 enum class BltForm { surface1, surface4 };
 
+BltForm bltFormOf(SurfaceForm form)
+{
+    return takesLongDescriptor(form) ? BltForm::surface4 : BltForm::surface1;
+}
+
 // Copies with any of these go pixel by pixel; the others move whole rows.
 constexpr DWORD perPixelFlags = DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
 // These read the DDBLTFX.
 constexpr DWORD effectFlags = DDBLT_COLORFILL | DDBLT_DEPTHFILL | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
 constexpr DWORD fullScreenFlags = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE;
-
-bool resolveTargetsInUse()
-{
-    switch (settings.antialiasingSetting) {
-    case AntialiasingSetting::msaa2x:
-    case AntialiasingSetting::msaa4x:
-    case AntialiasingSetting::msaa8x:
-        return true;
-    default:
-        return false;
-    }
-}
 
 BlitRect blitRectOf(const RECT &rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -58,17 +52,12 @@ bool blitSurfaceOf(const SurfaceObject &surface, BlitSurface &pixels)
 // the Unlock by form that converts and uploads what the blitter wrote.
 void lockForBlit(SurfaceObject &surface, RECT *rect)
 {
-    static_cast<IDirectDrawSurface4 &>(surface).Lock(rect, &surface.surfaceDesc,
-                                                     DDLOCK_WRITEONLY | internalCallBit, nullptr);
+    surface.lockUnderApiLock(SurfaceForm::surface4, rect, &surface.surfaceDesc, DDLOCK_WRITEONLY);
 }
 
 void unlockForBlit(SurfaceObject &surface, BltForm form)
 {
-    const std::uintptr_t internal = internalCallBit;
-    if (form == BltForm::surface4)
-        static_cast<IDirectDrawSurface4 &>(surface).Unlock(reinterpret_cast<LPRECT>(internal));
-    else
-        static_cast<IDirectDrawSurface &>(surface).Unlock(reinterpret_cast<LPVOID>(internal));
+    surface.unlockUnderApiLock(form == BltForm::surface4 ? SurfaceForm::surface4 : SurfaceForm::surface1);
 }
 
 bool isRenderTarget(const SurfaceObject &surface)
@@ -100,27 +89,6 @@ D3DCOLOR gpuFillColor(const SurfaceObject &surface, DWORD fill)
     }
 }
 
-// Setting a render target resets the viewport; the game's is put back afterwards.
-class SavedViewport {
-public:
-    explicit SavedViewport(d9::IDirect3DDevice9 *device) : device(device)
-    {
-        saved = SUCCEEDED(device->GetViewport(&viewport));
-    }
-    ~SavedViewport()
-    {
-        if (saved)
-            device->SetViewport(&viewport);
-    }
-    SavedViewport(const SavedViewport &) = delete;
-    SavedViewport &operator=(const SavedViewport &) = delete;
-
-private:
-    d9::IDirect3DDevice9 *device;
-    d9::D3DVIEWPORT9 viewport = {};
-    bool saved = false;
-};
-
 // Clears the rectangle of the destination's render target and brings the result into its
 // staging copy.
 void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
@@ -141,7 +109,7 @@ void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
     }
     if (!surface.sysmemSurface)
         return;
-    if (resolveTargetsInUse()) {
+    if (multisamplingChosen(settings.antialiasingSetting)) {
         if (surface.resolveTarget) {
             device->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget, nullptr, d9::D3DTEXF_NONE);
             device->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
@@ -291,8 +259,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
     // A render target the device drew into is read back before its pixels are read.
     if (isRenderTarget(source)) {
         lockForBlit(source, &sourceRect);
-        static_cast<IDirectDrawSurface4 &>(source).Unlock(
-            reinterpret_cast<LPRECT>(std::uintptr_t(internalCallBit)));
+        source.unlockUnderApiLock(SurfaceForm::surface4);
     }
     if (source.surfaceDesc.ddpfPixelFormat.dwFourCC != 0) {
         copyCompressed(destination, source, form);
@@ -434,57 +401,17 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
+HRESULT SurfaceObject::blt(SurfaceForm form, LPRECT lpDestRect, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
 {
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
+    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, bltFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags)
+HRESULT SurfaceObject::bltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD dwFlags)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
+HRESULT SurfaceObject::bltFast(SurfaceForm form, DWORD dwX, DWORD dwY, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
 {
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE2 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE3 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface1);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE4 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Blt(LPRECT lpDestRect, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
-{
-    return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, BltForm::surface4);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::BltFast(DWORD dwX, DWORD dwY, LPDIRECTDRAWSURFACE7 lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
-{
-    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, BltForm::surface4);
+    return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, bltFormOf(form));
 }

@@ -21,7 +21,7 @@ constexpr ColorKeySlot colorKeySlots[] = {
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
+HRESULT SurfaceObject::getColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
 {
     ApiLockGuard lock;
     if (!lpDDColorKey)
@@ -38,7 +38,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetColorKey(DWORD dwFlags, LPDDCOLORKEY
     return E_INVALIDARG;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
+HRESULT SurfaceObject::setColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
 {
     ApiLockGuard lock;
     for (const ColorKeySlot &slot : colorKeySlots) {

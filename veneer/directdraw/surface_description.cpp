@@ -23,25 +23,19 @@ DDSURFACEDESC2 longSurfaceDescriptor(const DDSURFACEDESC &descriptor)
     return out;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetCaps(LPDDSCAPS lpDDSCaps)
+HRESULT SurfaceObject::getCaps(SurfaceForm form, void *caps)
 {
     ApiLockGuard lock;
-    if (!lpDDSCaps)
+    if (!caps)
         return E_INVALIDARG;
-    lpDDSCaps->dwCaps = surfaceDesc.ddsCaps.dwCaps;
+    if (takesLongDescriptor(form))
+        *static_cast<DDSCAPS2 *>(caps) = surfaceDesc.ddsCaps;
+    else
+        static_cast<DDSCAPS *>(caps)->dwCaps = surfaceDesc.ddsCaps.dwCaps;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetCaps(LPDDSCAPS2 lpDDSCaps)
-{
-    ApiLockGuard lock;
-    if (!lpDDSCaps)
-        return E_INVALIDARG;
-    *lpDDSCaps = surfaceDesc.ddsCaps;
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat)
+HRESULT SurfaceObject::getPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat)
 {
     ApiLockGuard lock;
     if (!lpDDPixelFormat)
@@ -51,20 +45,20 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetPixelFormat(LPDDPIXELFORMAT lpDDPixe
 }
 
 // A descriptor is written only into a caller's structure that says it has room for it.
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetSurfaceDesc(LPDDSURFACEDESC lpDDSurfaceDesc)
+HRESULT SurfaceObject::getSurfaceDesc(SurfaceForm form, void *descriptor)
 {
     ApiLockGuard lock;
-    if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize < sizeof(DDSURFACEDESC))
+    if (!descriptor)
         return E_INVALIDARG;
-    *lpDDSurfaceDesc = shortSurfaceDescriptor(surfaceDesc);
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetSurfaceDesc(LPDDSURFACEDESC2 lpDDSurfaceDesc)
-{
-    ApiLockGuard lock;
-    if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize < sizeof(DDSURFACEDESC2))
-        return E_INVALIDARG;
-    *lpDDSurfaceDesc = surfaceDesc;
+    const DWORD room = *static_cast<const DWORD *>(descriptor);
+    if (takesLongDescriptor(form)) {
+        if (room < sizeof(DDSURFACEDESC2))
+            return E_INVALIDARG;
+        *static_cast<DDSURFACEDESC2 *>(descriptor) = surfaceDesc;
+    } else {
+        if (room < sizeof(DDSURFACEDESC))
+            return E_INVALIDARG;
+        *static_cast<DDSURFACEDESC *>(descriptor) = shortSurfaceDescriptor(surfaceDesc);
+    }
     return DD_OK;
 }

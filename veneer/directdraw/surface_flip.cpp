@@ -97,7 +97,7 @@ HRESULT presentBackBuffer(SurfaceObject &back)
         level->Release();
         drawPresentation(back.texture);
     }
-    if (insideScene)
+    if (drawingState.insideScene)
         device->EndScene();
     return device->Present(nullptr, nullptr, nullptr, nullptr);
 }
@@ -106,7 +106,7 @@ HRESULT presentBackBuffer(SurfaceObject &back)
 // back buffer. Setting a render target resets the viewport: the game's is put back.
 void retargetBackBuffer(SurfaceObject &back)
 {
-    if (!renderTargetIsBackBuffer || !back.renderTarget)
+    if (!drawingState.renderTargetIsBackBuffer || !back.renderTarget)
         return;
     d9::D3DVIEWPORT9 viewport = {};
     const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
@@ -115,7 +115,7 @@ void retargetBackBuffer(SurfaceObject &back)
         direct3DDevice9->SetViewport(&viewport);
 }
 
-HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
+HRESULT flipFront(SurfaceObject &front, PostponedUpload postponed)
 {
     ApiLockGuard lock;
     const DWORD caps = front.surfaceDesc.ddsCaps.dwCaps;
@@ -164,7 +164,7 @@ HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
         return DDERR_SURFACELOST;
     }
     // Other failures of Present count as presented.
-    if (insideScene)
+    if (drawingState.insideScene)
         direct3DDevice9->BeginScene();
 
     // The chain may have changed while the lock was left.
@@ -179,27 +179,10 @@ HRESULT flip(SurfaceObject &front, PostponedUpload postponed)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE, DWORD)
+// Through IDirectDrawSurface7 a postponed upload carries only the pages written since;
+// the earlier versions upload the whole back buffer.
+HRESULT SurfaceObject::flip(SurfaceForm form, const void *, DWORD)
 {
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE2, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE3, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE4, DWORD)
-{
-    return flip(*this, PostponedUpload::wholeSurface);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::Flip(LPDIRECTDRAWSURFACE7, DWORD)
-{
-    return flip(*this, PostponedUpload::writtenPages);
+    return flipFront(*this, form == SurfaceForm::surface7 ? PostponedUpload::writtenPages
+                                                       : PostponedUpload::wholeSurface);
 }

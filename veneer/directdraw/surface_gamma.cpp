@@ -24,7 +24,7 @@ bool desktopRampCaptured()
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
+HRESULT SurfaceObject::getGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
 {
     ApiLockGuard lock;
     if (!lpGammaRamp)
@@ -33,7 +33,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetGammaRamp(DWORD dwFlags, LPDDGAMMARA
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
+HRESULT SurfaceObject::setGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
 {
     ApiLockGuard lock;
     if (!lpGammaRamp)

@@ -13,7 +13,14 @@
 
 namespace {
 
+// Lock and Unlock of IDirectDrawSurface4 and IDirectDrawSurface7 differ from the first three
+// versions in the descriptor, the primary's watch and the postponed upload.
 enum class LockForm { surface1, surface4 };
+
+LockForm lockFormOf(SurfaceForm form)
+{
+    return takesLongDescriptor(form) ? LockForm::surface4 : LockForm::surface1;
+}
 
 // apiLock for the length of a method, unless the caller inside the library holds it already.
 class MethodLock {
@@ -53,11 +60,9 @@ bool isInternalUnlock(const void *argument)
     return reinterpret_cast<std::uintptr_t>(argument) == internalCallBit;
 }
 
-HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, DWORD flags,
-                    LockForm form)
+HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWORD flags,
+                 LockForm form)
 {
-    const bool internal = (flags & internalCallBit) != 0;
-    MethodLock lock(internal, "DDS LOCK");
     if (!descriptor)
         return DDERR_INVALIDPARAMS;
     DDSURFACEDESC2 &desc = surface.surfaceDesc;
@@ -107,9 +112,8 @@ HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, 
     return DD_OK;
 }
 
-HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm form)
+HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
 {
-    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
     if ((surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) && surface.renderTarget &&
         direct3DDevice9 && surface.isLocked) {
         // Nothing written: the lock stays open, as for colour surfaces.
@@ -148,22 +152,27 @@ HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm for
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
+// A game may pass the internal-call bit too; it then runs as the library's own calls do.
+HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWORD flags, HANDLE)
 {
-    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface1);
+    MethodLock lock((flags & internalCallBit) != 0, "DDS LOCK");
+    return lockHeld(*this, rect, descriptor, flags, lockFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPVOID lpSurfaceData)
+HRESULT SurfaceObject::unlock(SurfaceForm form, const void *argument)
 {
-    return unlockSurface(*this, lpSurfaceData, LockForm::surface1);
+    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    return unlockHeld(*this, lockFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Lock(LPRECT lpDestRect, LPDDSURFACEDESC2 lpDDSurfaceDesc, DWORD dwFlags, HANDLE hEvent)
+HRESULT SurfaceObject::lockUnderApiLock(SurfaceForm form, const RECT *rect, void *descriptor, DWORD flags)
 {
-    return lockSurface(*this, lpDestRect, lpDDSurfaceDesc, dwFlags, LockForm::surface4);
+    traceNothing("DDS LOCK");
+    return lockHeld(*this, rect, descriptor, flags | internalCallBit, lockFormOf(form));
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Unlock(LPRECT lpSurfaceData)
+HRESULT SurfaceObject::unlockUnderApiLock(SurfaceForm form)
 {
-    return unlockSurface(*this, lpSurfaceData, LockForm::surface4);
+    traceNothing("DDS UNLOCK");
+    return unlockHeld(*this, lockFormOf(form));
 }

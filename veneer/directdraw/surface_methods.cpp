@@ -34,8 +34,7 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
     const DWORD bytes = std::min(describedPixelBytes(target), describedPixelBytes(*source));
     if (source != &target && bytes)
         memcpy(target.pixelMemory, source->pixelMemory, bytes);
-    static_cast<IDirectDrawSurface4 &>(target).Unlock(
-        reinterpret_cast<LPRECT>(static_cast<ULONG_PTR>(internalCallBit)));
+    target.unlockUnderApiLock(SurfaceForm::surface4);
     DWORD &caps = target.surfaceDesc.ddsCaps.dwCaps;
     caps = (caps & ~DWORD(DDSCAPS_SYSTEMMEMORY)) | DDSCAPS_VIDEOMEMORY;
     return DD_OK;
@@ -43,7 +42,7 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::IsLost()
+HRESULT SurfaceObject::isLost()
 {
     ApiLockGuard lock;
     if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel())) {
@@ -53,7 +52,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::IsLost()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Restore()
+HRESULT SurfaceObject::restore()
 {
     ApiLockGuard lock;
     DirectDrawObject *restorer = owner;
@@ -65,7 +64,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::Restore()
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetDDInterface(LPVOID *lplpDD)
+HRESULT SurfaceObject::getDDInterface(LPVOID *lplpDD)
 {
     ApiLockGuard lock;
     if (!lplpDD)
@@ -81,7 +80,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetDDInterface(LPVOID *lplpDD)
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetUniquenessValue(LPDWORD pValue)
+HRESULT SurfaceObject::getUniquenessValue(LPDWORD pValue)
 {
     ApiLockGuard lock;
     if (!pValue)
@@ -90,21 +89,21 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetUniquenessValue(LPDWORD pValue)
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::ChangeUniquenessValue()
+HRESULT SurfaceObject::changeUniquenessValue()
 {
     ApiLockGuard lock;
     uniquenessValue = DWORD(rand());
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPriority(DWORD prio)
+HRESULT SurfaceObject::setPriority(DWORD prio)
 {
     ApiLockGuard lock;
     priority = prio;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPriority(LPDWORD prio)
+HRESULT SurfaceObject::getPriority(LPDWORD prio)
 {
     ApiLockGuard lock;
     if (!prio)
@@ -113,25 +112,25 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetPriority(LPDWORD prio)
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetBltStatus(DWORD dwFlags)
+HRESULT SurfaceObject::getBltStatus(DWORD dwFlags)
 {
     ApiLockGuard lock;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetFlipStatus(DWORD dwFlags)
+HRESULT SurfaceObject::getFlipStatus(DWORD dwFlags)
 {
     ApiLockGuard lock;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::PageLock(DWORD dwFlags)
+HRESULT SurfaceObject::pageLock(DWORD dwFlags)
 {
     ApiLockGuard lock;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::PageUnlock(DWORD dwFlags)
+HRESULT SurfaceObject::pageUnlock(DWORD dwFlags)
 {
     ApiLockGuard lock;
     return DD_OK;
@@ -189,107 +188,53 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::Unload()
 
 // Overlays, LOD and re-initialisation are not served.
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC lpDDSurfaceDesc)
+HRESULT SurfaceObject::initialize(LPDIRECTDRAW lpDD, void *lpDDSurfaceDesc)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::Initialize(LPDIRECTDRAW lpDD, LPDDSURFACEDESC2 lpDDSurfaceDesc)
+HRESULT SurfaceObject::setLOD(DWORD lod)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetLOD(DWORD lod)
+HRESULT SurfaceObject::getLOD(LPDWORD lod)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetLOD(LPDWORD lod)
+HRESULT SurfaceObject::addOverlayDirtyRect(LPRECT lpRect)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::AddOverlayDirtyRect(LPRECT lpRect)
+HRESULT SurfaceObject::getOverlayPosition(LPLONG lplX, LPLONG lplY)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetOverlayPosition(LPLONG lplX, LPLONG lplY)
+HRESULT SurfaceObject::setOverlayPosition(LONG lX, LONG lY)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetOverlayPosition(LONG lX, LONG lY)
+HRESULT SurfaceObject::updateOverlayDisplay(DWORD dwFlags)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayDisplay(DWORD dwFlags)
+HRESULT SurfaceObject::enumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, AnySurfaceCallback lpfnCallback)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK lpfnCallback)
+HRESULT SurfaceObject::updateOverlay(LPRECT lpSrcRect, const void *lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK2 lpfnCallback)
+HRESULT SurfaceObject::updateOverlayZOrder(DWORD dwFlags, const void *lpDDSReference)
 {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::EnumOverlayZOrders(DWORD dwFlags, LPVOID lpContext, LPDDENUMSURFACESCALLBACK7 lpfnCallback)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE2 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE3 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE4 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlay(LPRECT lpSrcRect, LPDIRECTDRAWSURFACE7 lpDDDestSurface, LPRECT lpDestRect, DWORD dwFlags, LPDDOVERLAYFX lpDDOverlayFx)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE2 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE3 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE4 lpDDSReference)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::UpdateOverlayZOrder(DWORD dwFlags, LPDIRECTDRAWSURFACE7 lpDDSReference)
-{
-    return E_NOTIMPL;
-}

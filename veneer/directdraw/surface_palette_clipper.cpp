@@ -8,7 +8,7 @@
 #include "directdraw/palette.h"
 #include "directdraw/surface.h"
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPalette(LPDIRECTDRAWPALETTE *lplpDDPalette)
+HRESULT SurfaceObject::getPalette(LPDIRECTDRAWPALETTE *lplpDDPalette)
 {
     ApiLockGuard lock;
     if (!lplpDDPalette)
@@ -22,7 +22,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetPalette(LPDIRECTDRAWPALETTE *lplpDDP
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPalette(LPDIRECTDRAWPALETTE lpDDPalette)
+HRESULT SurfaceObject::setPalette(LPDIRECTDRAWPALETTE lpDDPalette)
 {
     ApiLockGuard lock;
     PaletteObject *given = nullptr;
@@ -50,7 +50,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::SetPalette(LPDIRECTDRAWPALETTE lpDDPale
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper)
+HRESULT SurfaceObject::getClipper(LPDIRECTDRAWCLIPPER *lplpDDClipper)
 {
     ApiLockGuard lock;
     if (!lplpDDClipper)
@@ -64,7 +64,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetClipper(LPDIRECTDRAWCLIPPER *lplpDDC
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetClipper(LPDIRECTDRAWCLIPPER lpDDClipper)
+HRESULT SurfaceObject::setClipper(LPDIRECTDRAWCLIPPER lpDDClipper)
 {
     ApiLockGuard lock;
     if (!lpDDClipper) {

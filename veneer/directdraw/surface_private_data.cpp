@@ -17,7 +17,7 @@ void freeRecordData(PrivateDataRecord &record)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags)
+HRESULT SurfaceObject::setPrivateData(REFGUID tag, LPVOID pData, DWORD cbSize, DWORD dwFlags)
 {
     ApiLockGuard lock;
     if (!pData)
@@ -66,7 +66,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::SetPrivateData(REFGUID tag, LPVOID pDat
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::GetPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize)
+HRESULT SurfaceObject::getPrivateData(REFGUID tag, LPVOID pBuffer, LPDWORD pcbBufferSize)
 {
     ApiLockGuard lock;
     if (!pBuffer || !pcbBufferSize)
@@ -85,7 +85,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::GetPrivateData(REFGUID tag, LPVOID pBuf
     return DDERR_NOTFOUND;
 }
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::FreePrivateData(REFGUID tag)
+HRESULT SurfaceObject::freePrivateData(REFGUID tag)
 {
     ApiLockGuard lock;
     // tag may lie inside the record freed here (the final Release passes each record's own).

@@ -36,21 +36,21 @@ HRESULT replaceDescriptor(SurfaceObject &surface, DDSURFACEDESC2 given)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetSurfaceDesc(LPDDSURFACEDESC lpDDSD, DWORD dwFlags)
+HRESULT SurfaceObject::setSurfaceDesc(SurfaceForm form, void *descriptor, DWORD flags)
 {
     ApiLockGuard lock;
-    if (!lpDDSD || lpDDSD->dwSize < sizeof(DDSURFACEDESC))
+    if (!descriptor)
+        return E_INVALIDARG;
+    const DWORD size = *static_cast<const DWORD *>(descriptor);
+    if (takesLongDescriptor(form)) {
+        if (size < sizeof(DDSURFACEDESC2))
+            return E_INVALIDARG;
+        return replaceDescriptor(*this, *static_cast<DDSURFACEDESC2 *>(descriptor));
+    }
+    if (size < sizeof(DDSURFACEDESC))
         return E_INVALIDARG;
     // The short form replaces what the two layouts share; the later fields stay.
     DDSURFACEDESC2 given = surfaceDesc;
-    memcpy(&given, lpDDSD, sizeof(DDSURFACEDESC));
+    memcpy(&given, descriptor, sizeof(DDSURFACEDESC));
     return replaceDescriptor(*this, given);
-}
-
-HRESULT STDMETHODCALLTYPE SurfaceObject::SetSurfaceDesc(LPDDSURFACEDESC2 lpDDSD, DWORD dwFlags)
-{
-    ApiLockGuard lock;
-    if (!lpDDSD || lpDDSD->dwSize < sizeof(DDSURFACEDESC2))
-        return E_INVALIDARG;
-    return replaceDescriptor(*this, *lpDDSD);
 }

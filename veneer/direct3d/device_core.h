@@ -1,0 +1,114 @@
+#pragma once
+// What the Direct3D devices of every interface version share: the application of render
+// states, texture-stage states and texture bindings to the one direct3DDevice9, the render
+// target and its depth buffer, the draws into the batch, and the registry of live devices.
+// A device version is a front: it checks its own arguments, takes apiLock, turns its
+// interfaces into our objects and calls these routines. Everything here runs with apiLock
+// held.
+#include "common/live_objects.h"
+#include "common/platform.h"
+#include "core/device_state_tables.h"
+
+class SurfaceObject;
+class VertexBufferObject;
+
+enum class DeviceVersion { one = 1, two = 2, three = 3, seven = 7 };
+
+// How the versions differ inside the shared routines.
+struct DeviceProfile {
+    DeviceVersion version;
+    // Render states past this one are stored in the shadow and never reach Direct3D 9.
+    uint32_t lastTranslatedRenderState;
+    // How a stored render state turns into Direct3D 9 calls (execute buffers bring a table
+    // of their own).
+    RenderStatePlan (*planRenderState)(uint32_t state, uint32_t value, bool anisotropicEnabled);
+    // The legacy blend MODULATE takes its alpha from the texture when the texture has an
+    // alpha channel, rather than whenever a texture is bound.
+    bool modulateFollowsTextureAlpha;
+};
+
+inline constexpr DeviceProfile device7Profile = {DeviceVersion::seven, RenderState7::Last,
+                                                 planRenderState, false};
+inline constexpr DeviceProfile device3Profile = {DeviceVersion::three, RenderState7::Wrap7,
+                                                 planRenderState, true};
+inline constexpr DeviceProfile device2Profile = {DeviceVersion::two, RenderState7::RangeFogEnable,
+                                                 planRenderState, false};
+
+// The surface, unless the game has released it since it was recorded (devices and viewports
+// hold their surfaces without a reference).
+SurfaceObject *liveSurface(SurfaceObject *surface);
+
+class DeviceCore {
+public:
+    // Enters the registry of live devices; `front` is the interface pointer the game holds.
+    DeviceCore(const DeviceProfile &profile, const void *front);
+    // Leaves the registry; the last device to go lets the next one start from the defaults.
+    ~DeviceCore();
+    DeviceCore(const DeviceCore &) = delete;
+    DeviceCore &operator=(const DeviceCore &) = delete;
+
+    const DeviceProfile &profile;
+    const void *const front;
+    SurfaceObject *renderTarget = nullptr;
+    // The texture last bound through SetTexture or TEXTUREHANDLE has a Direct3D 9 texture.
+    bool textureBound = false;
+    // The texture last bound while the legacy blend was MODULATE has an alpha channel.
+    bool textureHasAlpha = false;
+
+    SurfaceObject *liveRenderTarget() const { return liveSurface(renderTarget); }
+
+    // SetRenderState past the version's own checks: the shadow takes every value; a value it
+    // already holds is skipped unless stateReplayActive.
+    HRESULT applyRenderState(DWORD state, DWORD value);
+    HRESULT applyTextureStageState(DWORD stage, DWORD state, DWORD value);
+    // GetRenderState and GetTextureStageState of every version answer from the shadow.
+    static HRESULT readRenderState(DWORD state, DWORD *value);
+    static HRESULT readTextureStageState(DWORD stage, DWORD state, DWORD *value);
+    // Binds a surface's texture (or the white texture) to a stage with the colour-key
+    // constants of stage 0, and records the version's texture flags.
+    void bindStageTexture(DWORD stage, SurfaceObject *surface);
+    // Applies the legacy blend MODULATE again after a new texture was bound, when it is the
+    // shadowed blend, so that its alpha follows the new texture.
+    void reapplyModulateForNewTexture();
+
+    // SetRenderTarget past the version's own checks: flushes what was drawn for the old
+    // target and makes `target` the device's and Direct3D 9's render target.
+    // DDERR_INVALIDSURFACETYPE for a surface without DDSCAPS_3DDEVICE (which the device
+    // keeps all the same).
+    HRESULT setRenderTarget(SurfaceObject *target);
+    // Sets the depth buffer that belongs to a new device's surface on Direct3D 9.
+    static void attachDepthBufferOf(SurfaceObject *target);
+
+    // The draws of packed and strided vertices: the render target's postponed upload, the
+    // batch, and the render target marked as drawn into.
+    HRESULT draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount);
+    HRESULT drawIndexed(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount,
+                        const WORD *indices, DWORD indexCount);
+    HRESULT drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA *data,
+                        DWORD vertexCount, const WORD *indices, DWORD indexCount, bool indexed);
+
+private:
+    // Whether the stage-0 operations of a legacy blend are those with a texture.
+    bool blendSeesTexture(DWORD blend) const;
+
+    friend class LiveObjects<DeviceCore>;
+    DeviceCore *previousLive = nullptr;
+    DeviceCore *nextLive = nullptr;
+};
+
+// DrawPrimitiveVB and DrawIndexedPrimitiveVB of every version, once the front has done the
+// postponed upload of `target` and refused a NULL buffer: vertexCount vertices of the
+// buffer from startVertex on, the indices relative to startVertex. A `buffer` of nullptr
+// (an interface that is not one of ours) answers DDERR_INVALIDPARAMS.
+HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
+                         DWORD startVertex, DWORD vertexCount, const WORD *indices,
+                         DWORD indexCount, bool indexed);
+
+// The live devices of every version.
+namespace liveDevices {
+// The live device whose front is `device` and whose version is `version`, or nullptr.
+DeviceCore *find(const void *device, DeviceVersion version);
+unsigned count();
+// Forgets every device without touching them; for the tests, which run without DllMain.
+void reset();
+} // namespace liveDevices
