@@ -169,9 +169,9 @@ protected:
 TEST_F(SoakCycles, EveryCycleGivesBackWhatItTook)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
-    const int cycles = leak_soak::cycleCount();
+    const int cycles = leak_soak::MemoryTrend::warmUpCycles + leak_soak::cycleCount();
     videoMemoryAtStart = leak_soak::freeVideoMemory(observer);
-    leak_soak::MemoryTrend memory(cycles);
+    leak_soak::MemoryTrend memory;
     leak_soak::HandedOutHandles handles;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(testing::Message() << "cycle " << cycle);

@@ -138,7 +138,7 @@ protected:
 TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
 {
     SettingsFile file{{L"presentation", L"fullscreen"}, {L"display", L"application"}, {L"scaling", L"fit"}};
-    const int cycles = leak_soak::cycleCount();
+    const int cycles = leak_soak::MemoryTrend::warmUpCycles + leak_soak::cycleCount();
     const DWORD videoMemoryAtStart = leak_soak::freeVideoMemory(observer);
 
     IDirectDraw7 *dd = nullptr;
@@ -187,7 +187,7 @@ TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
         if (closeColours(waitForScreenColour(window, int(width / 2), int(height / 4), red.rgb), red.rgb) && i > 0)
             break;
 
-    leak_soak::MemoryTrend memory(cycles);
+    leak_soak::MemoryTrend memory;
     leak_soak::HandedOutHandles handles;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE(testing::Message() << "cycle " << cycle);

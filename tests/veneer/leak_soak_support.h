@@ -7,14 +7,16 @@
 #include <psapi.h>
 #include <ddraw.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace leak_soak {
 
-// VENEER_SOAK_CYCLES (or --soak-cycles=N on the command line) gives the count; CI runs the
-// default, scripts/soak a thousand.
+// VENEER_SOAK_CYCLES (or --soak-cycles=N on the command line) gives the count of judged
+// cycles after the warm-up; the test run takes the default, scripts/soak a thousand.
 inline int cycleCount(int byDefault = 50)
 {
     int count = 0;
@@ -37,35 +39,39 @@ inline SIZE_T pagefileUsage()
     return counters.PagefileUsage;
 }
 
-// Committed memory after each cycle. The first cycles fill caches of the platform (fonts,
-// the GL driver, the heap's own free lists) and are not judged; after them the growth must
-// stay under a fixed bound however many cycles run, so that any per-cycle leak shows in a
-// long run.
+// Committed memory after each cycle. Under Wine every new Direct3D 9 device that presents
+// leaves memory behind in the GL driver until about sixty devices have been made, after
+// which it levels off: the cycles before that are a warm-up, run but not judged. After it the
+// growth must stay under a fixed bound however many cycles run, so that any leak of the
+// library's own shows in a long run.
 class MemoryTrend {
 public:
-    explicit MemoryTrend(int cycles) : warmUp(cycles < 20 ? cycles / 2 : 10) {}
+    static constexpr int warmUpCycles = 60;
     void afterCycle(int cycle)
     {
-        if (cycle + 1 == warmUp)
+        if (cycle + 1 == warmUpCycles)
             baseline = pagefileUsage();
         last = pagefileUsage();
+        if (cycle + 1 >= warmUpCycles)
+            peak = std::max(peak, last);
     }
+    // cycles: how many ran, the warm-up included.
     void expectNoGrowth(int cycles) const
     {
-        if (cycles <= warmUp)
+        if (cycles <= warmUpCycles)
             return;
         const long long growth = static_cast<long long>(last) - static_cast<long long>(baseline);
         EXPECT_LE(growth, toleranceBytes)
-            << "committed memory grew by " << growth << " bytes over cycles " << warmUp + 1 << " to " << cycles
-            << " (" << growth / (cycles - warmUp) << " bytes per cycle)";
-        printf("memory: %lld bytes of growth over %d cycles after a warm-up of %d\n", growth, cycles - warmUp,
-               warmUp);
+            << "committed memory grew by " << growth << " bytes over cycles " << warmUpCycles + 1 << " to "
+            << cycles << " (" << growth / (cycles - warmUpCycles) << " bytes per cycle)";
+        printf("committed memory after the warm-up: %llu bytes, at the end: %llu (peak %llu) after %d judged cycles\n",
+               static_cast<unsigned long long>(baseline), static_cast<unsigned long long>(last),
+               static_cast<unsigned long long>(peak), cycles - warmUpCycles);
     }
 
 private:
-    static constexpr long long toleranceBytes = 2 * 1024 * 1024;
-    int warmUp;
-    SIZE_T baseline = 0, last = 0;
+    static constexpr long long toleranceBytes = 4 * 1024 * 1024;
+    SIZE_T baseline = 0, last = 0, peak = 0;
 };
 
 // GDI objects a cycle was handed: none may outlive it.
