@@ -6,40 +6,11 @@
 // process's committed memory does not grow. VENEER_SOAK_CYCLES sets the count (default 50).
 #include "leak_soak_support.h"
 
-#include "game_window_support.h"
-
 #include <iterator>
 
 namespace {
 
 using namespace game_window;
-
-DDSURFACEDESC2 offscreen(DWORD caps, DWORD width, DWORD height, DWORD bits)
-{
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = caps;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    DDPIXELFORMAT &f = desc.ddpfPixelFormat;
-    f.dwSize = sizeof(f);
-    f.dwRGBBitCount = bits;
-    if (bits == 8) {
-        f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-    } else if (bits == 16) {
-        f.dwFlags = DDPF_RGB;
-        f.dwRBitMask = 0xF800;
-        f.dwGBitMask = 0x07E0;
-        f.dwBBitMask = 0x001F;
-    } else {
-        f.dwFlags = DDPF_RGB;
-        f.dwRBitMask = 0xFF0000;
-        f.dwGBitMask = 0xFF00;
-        f.dwBBitMask = 0xFF;
-    }
-    return desc;
-}
 
 // Writes a byte pattern over the whole surface through Lock and Unlock and checks the first
 // bytes of each row on the way.
@@ -66,24 +37,8 @@ void drawThroughDC(IDirectDrawSurface7 *surface, leak_soak::HandedOutHandles &ha
     ASSERT_EQ(surface->ReleaseDC(dc), DD_OK) << name;
 }
 
-class SoakCycles : public testing::Test {
+class SoakCycles : public leak_soak::SoakFixture {
 protected:
-    void SetUp() override
-    {
-        window = makeGameWindow();
-        ASSERT_NE(window, nullptr);
-        // An object that lives across all cycles only to read the video memory counter.
-        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&observer), IID_IDirectDraw7, nullptr),
-                  DD_OK);
-    }
-    void TearDown() override
-    {
-        if (observer)
-            observer->Release();
-        DestroyWindow(window);
-        pumpMessages();
-    }
-
     // One session; its handed-out GDI objects land in handles.
     void runCycle(leak_soak::HandedOutHandles &handles)
     {
@@ -130,10 +85,10 @@ protected:
         ASSERT_EQ(front->SetClipper(clipper), DD_OK);
 
         IDirectDrawSurface7 *surfaces[] = {
-            create(offscreen(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 64, 48, 8)),
-            create(offscreen(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 101, 37, 16)),
-            create(offscreen(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 32)),
-            create(offscreen(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 33, 17, 32)),
+            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 64, 48, 8)),
+            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 101, 37, 16)),
+            create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 32)),
+            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 33, 17, 32)),
         };
         for (IDirectDrawSurface7 *surface : surfaces)
             ASSERT_NE(surface, nullptr);
@@ -161,8 +116,6 @@ protected:
         pumpMessages();
     }
 
-    HWND window = nullptr;
-    IDirectDraw7 *observer = nullptr;
     DWORD videoMemoryAtStart = 0;
 };
 

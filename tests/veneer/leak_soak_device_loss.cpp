@@ -6,8 +6,6 @@
 // memory show no leak. VENEER_SOAK_CYCLES sets the count (default 50).
 #include "leak_soak_support.h"
 
-#include "game_window_support.h"
-
 #include <iterator>
 
 namespace {
@@ -16,33 +14,6 @@ using namespace game_window;
 
 // Palette indices of the primary surface and what they show.
 constexpr BYTE topIndex = 1, bottomIndex = 2, markIndexA = 3, markIndexB = 4;
-
-DDSURFACEDESC2 surfaceOf(DWORD caps, DWORD side, DWORD bits)
-{
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = caps;
-    desc.dwWidth = desc.dwHeight = side;
-    DDPIXELFORMAT &f = desc.ddpfPixelFormat;
-    f.dwSize = sizeof(f);
-    f.dwRGBBitCount = bits;
-    if (bits == 8) {
-        f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-    } else if (bits == 16) {
-        f.dwFlags = DDPF_RGB;
-        f.dwRBitMask = 0xF800;
-        f.dwGBitMask = 0x07E0;
-        f.dwBBitMask = 0x001F;
-    } else {
-        f.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-        f.dwRBitMask = 0xFF0000;
-        f.dwGBitMask = 0xFF00;
-        f.dwBBitMask = 0xFF;
-        f.dwRGBAlphaBitMask = 0xFF000000;
-    }
-    return desc;
-}
 
 BYTE patternByte(DWORD seed, DWORD x, DWORD y)
 {
@@ -87,27 +58,17 @@ struct Patterned {
     }
 };
 
-class SoakDeviceLoss : public testing::Test {
+class SoakDeviceLoss : public leak_soak::SoakFixture {
 protected:
     void SetUp() override
     {
+        SoakFixture::SetUp();
         DEVMODEW mode = {};
         mode.dmSize = sizeof(mode);
         ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
         // Plain Xvfb offers only its own size for a full-screen device.
         width = mode.dmPelsWidth;
         height = mode.dmPelsHeight;
-        window = makeGameWindow();
-        ASSERT_NE(window, nullptr);
-        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&observer), IID_IDirectDraw7, nullptr),
-                  DD_OK);
-    }
-    void TearDown() override
-    {
-        if (observer)
-            observer->Release();
-        DestroyWindow(window);
-        pumpMessages();
     }
 
     void loseAndComeBack()
@@ -131,8 +92,6 @@ protected:
     }
 
     DWORD width = 0, height = 0;
-    HWND window = nullptr;
-    IDirectDraw7 *observer = nullptr;
 };
 
 TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
@@ -170,10 +129,10 @@ TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
     ASSERT_EQ(primary->SetPalette(palette), DD_OK);
 
     const Patterned patterned[] = {
-        {"8-bit texture", create(surfaceOf(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 32, 8)), 1},
-        {"16-bit texture", create(surfaceOf(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 16)), 2},
-        {"32-bit texture", create(surfaceOf(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 128, 32)), 3},
-        {"16-bit off-screen", create(surfaceOf(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 50, 16)), 4},
+        {"8-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 32, 32, 8)), 1},
+        {"16-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 16)), 2},
+        {"32-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 128, 128, 32)), 3},
+        {"16-bit off-screen", create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 50, 50, 16)), 4},
     };
     for (const Patterned &p : patterned) {
         ASSERT_NE(p.surface, nullptr) << p.name;

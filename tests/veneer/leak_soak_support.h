@@ -7,6 +7,8 @@
 #include <psapi.h>
 #include <ddraw.h>
 
+#include "game_window_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,35 @@ struct HandedOutHandles {
     }
 };
 
+// A surface of one size and depth: 8 bits palette-indexed, 16 bits 565, 32 bits with alpha.
+inline DDSURFACEDESC2 surfaceDescriptor(DWORD caps, DWORD width, DWORD height, DWORD bits)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = caps;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    DDPIXELFORMAT &f = desc.ddpfPixelFormat;
+    f.dwSize = sizeof(f);
+    f.dwRGBBitCount = bits;
+    if (bits == 8) {
+        f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    } else if (bits == 16) {
+        f.dwFlags = DDPF_RGB;
+        f.dwRBitMask = 0xF800;
+        f.dwGBitMask = 0x07E0;
+        f.dwBBitMask = 0x001F;
+    } else {
+        f.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+        f.dwRBitMask = 0xFF0000;
+        f.dwGBitMask = 0xFF00;
+        f.dwBBitMask = 0xFF;
+        f.dwRGBAlphaBitMask = 0xFF000000;
+    }
+    return desc;
+}
+
 inline DWORD freeVideoMemory(IDirectDraw7 *directDraw)
 {
     DDSCAPS2 caps = {};
@@ -100,5 +131,27 @@ inline DWORD freeVideoMemory(IDirectDraw7 *directDraw)
     EXPECT_EQ(directDraw->GetAvailableVidMem(&caps, &total, &free), DD_OK);
     return free;
 }
+
+// The game's window for all cycles, and a DirectDraw object that lives across them only to
+// read the video memory counter.
+class SoakFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = game_window::makeGameWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&observer), IID_IDirectDraw7, nullptr),
+                  DD_OK);
+    }
+    void TearDown() override
+    {
+        if (observer)
+            observer->Release();
+        DestroyWindow(window);
+        game_window::pumpMessages();
+    }
+    HWND window = nullptr;
+    IDirectDraw7 *observer = nullptr;
+};
 
 } // namespace leak_soak

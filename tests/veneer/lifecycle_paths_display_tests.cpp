@@ -124,6 +124,17 @@ protected:
         return mode;
     }
 
+    IDirectDrawSurface7 *createPrimary()
+    {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface7 *primary = nullptr;
+        EXPECT_EQ(dd7->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        return primary;
+    }
+
     HWND window = nullptr;
     IDirectDraw7 *dd7 = nullptr;
     DWORD screenWidth = 0, screenHeight = 0;
@@ -166,12 +177,8 @@ TEST_F(LifecyclePaths, TheSameModeOnALostDeviceMakesTheDeviceAgain)
     SettingsFile file{{L"presentation", L"fullscreen"}, {L"display", L"application"}};
     ASSERT_EQ(dd7->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd7->SetDisplayMode(screenWidth, screenHeight, 32, 0, 0), DD_OK);
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7 *primary = nullptr;
-    ASSERT_EQ(dd7->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    IDirectDrawSurface7 *primary = createPrimary();
+    ASSERT_NE(primary, nullptr);
 
     SendMessageW(window, WM_ACTIVATEAPP, FALSE, 0);
     pumpMessages();
@@ -223,12 +230,8 @@ TEST_F(LifecyclePaths, GoingFullScreenAtTheDesktopsSizeSetsTheDesktopsMode)
     EXPECT_EQ(mode.dwHeight, screenHeight);
 
     // The device is there: a primary surface of the desktop's size reaches the screen.
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7 *primary = nullptr;
-    ASSERT_EQ(dd7->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    IDirectDrawSurface7 *primary = createPrimary();
+    ASSERT_NE(primary, nullptr);
     DDSURFACEDESC2 locked = {};
     locked.dwSize = sizeof(locked);
     ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
