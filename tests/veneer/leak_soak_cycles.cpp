@@ -47,31 +47,24 @@ protected:
         ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
         ASSERT_EQ(dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
 
-        std::vector<IUnknown *> made;
-        auto create = [&](DDSURFACEDESC2 desc) {
-            IDirectDrawSurface7 *surface = nullptr;
-            EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
-            if (surface)
-                made.push_back(surface);
-            return surface;
-        };
+        leak_soak::SessionSurfaces session{dd, {}};
         DDSURFACEDESC2 chain = {};
         chain.dwSize = sizeof(chain);
         chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         chain.dwBackBufferCount = 2;
-        IDirectDrawSurface7 *front = create(chain);
+        IDirectDrawSurface7 *front = session.create(chain);
         ASSERT_NE(front, nullptr);
         DDSCAPS2 backCaps = {};
         backCaps.dwCaps = DDSCAPS_BACKBUFFER;
         IDirectDrawSurface7 *back = nullptr;
         ASSERT_EQ(front->GetAttachedSurface(&backCaps, &back), DD_OK);
-        made.push_back(back);
+        session.keep(back);
         DDSCAPS2 flipCaps = {};
         flipCaps.dwCaps = DDSCAPS_FLIP;
         IDirectDrawSurface7 *third = nullptr;
         ASSERT_EQ(back->GetAttachedSurface(&flipCaps, &third), DD_OK);
-        made.push_back(third);
+        session.keep(third);
 
         PALETTEENTRY entries[256];
         for (int i = 0; i < 256; ++i)
@@ -84,23 +77,23 @@ protected:
         ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
         ASSERT_EQ(front->SetClipper(clipper), DD_OK);
 
-        IDirectDrawSurface7 *surfaces[] = {
-            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 64, 48, 8)),
-            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 101, 37, 16)),
-            create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 32)),
-            create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 33, 17, 32)),
+        IDirectDrawSurface7 *offscreen[] = {
+            session.create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 64, 48, 8)),
+            session.create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 101, 37, 16)),
+            session.create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 32)),
+            session.create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 33, 17, 32)),
         };
-        for (IDirectDrawSurface7 *surface : surfaces)
+        for (IDirectDrawSurface7 *surface : offscreen)
             ASSERT_NE(surface, nullptr);
-        ASSERT_EQ(surfaces[0]->SetPalette(palette), DD_OK);
+        ASSERT_EQ(offscreen[0]->SetPalette(palette), DD_OK);
         EXPECT_LT(leak_soak::freeVideoMemory(observer), videoMemoryAtStart) << "video-memory surfaces are counted";
 
         const char *names[] = {"8-bit off-screen", "16-bit off-screen", "32-bit texture", "32-bit system memory"};
         writeThroughLock(front, 1, "front");
         writeThroughLock(back, 2, "back buffer");
-        for (size_t i = 0; i < std::size(surfaces); ++i) {
-            writeThroughLock(surfaces[i], BYTE(3 + i), names[i]);
-            drawThroughDC(surfaces[i], handles, names[i]);
+        for (size_t i = 0; i < std::size(offscreen); ++i) {
+            writeThroughLock(offscreen[i], BYTE(3 + i), names[i]);
+            drawThroughDC(offscreen[i], handles, names[i]);
         }
         drawThroughDC(front, handles, "front");
         drawThroughDC(back, handles, "back buffer");
@@ -108,8 +101,7 @@ protected:
         EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
         pumpMessages();
 
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            (*it)->Release();
+        session.releaseAll();
         EXPECT_EQ(clipper->Release(), 0u);
         EXPECT_EQ(palette->Release(), 0u);
         EXPECT_EQ(dd->Release(), 0u);

@@ -105,19 +105,12 @@ TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
     ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd->SetDisplayMode(width, height, 8, 0, 0), DD_OK);
 
-    std::vector<IUnknown *> made;
-    auto create = [&](DDSURFACEDESC2 desc) {
-        IDirectDrawSurface7 *surface = nullptr;
-        EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
-        if (surface)
-            made.push_back(surface);
-        return surface;
-    };
+    leak_soak::SessionSurfaces surfaces{dd, {}};
     DDSURFACEDESC2 primaryDesc = {};
     primaryDesc.dwSize = sizeof(primaryDesc);
     primaryDesc.dwFlags = DDSD_CAPS;
     primaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    IDirectDrawSurface7 *primary = create(primaryDesc);
+    IDirectDrawSurface7 *primary = surfaces.create(primaryDesc);
     ASSERT_NE(primary, nullptr);
     PALETTEENTRY entries[256] = {};
     entries[topIndex] = {0xFF, 0, 0, 0};
@@ -129,10 +122,10 @@ TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
     ASSERT_EQ(primary->SetPalette(palette), DD_OK);
 
     const Patterned patterned[] = {
-        {"8-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 32, 32, 8)), 1},
-        {"16-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 16)), 2},
-        {"32-bit texture", create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 128, 128, 32)), 3},
-        {"16-bit off-screen", create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 50, 50, 16)), 4},
+        {"8-bit texture", surfaces.create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 32, 32, 8)), 1},
+        {"16-bit texture", surfaces.create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64, 16)), 2},
+        {"32-bit texture", surfaces.create(leak_soak::surfaceDescriptor(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 128, 128, 32)), 3},
+        {"16-bit off-screen", surfaces.create(leak_soak::surfaceDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, 50, 50, 16)), 4},
     };
     for (const Patterned &p : patterned) {
         ASSERT_NE(p.surface, nullptr) << p.name;
@@ -178,8 +171,7 @@ TEST_F(SoakDeviceLoss, EveryRestoreBringsBackEverySurfaceAndNothingLeaks)
             memory.expectNoGrowth(cycles);
     }
 
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        (*it)->Release();
+    surfaces.releaseAll();
     EXPECT_EQ(palette->Release(), 0u);
     EXPECT_EQ(dd->Release(), 0u);
     pumpMessages();

@@ -132,6 +132,28 @@ inline DWORD freeVideoMemory(IDirectDraw7 *directDraw)
     return free;
 }
 
+// The surfaces a session made, released last first at its end.
+struct SessionSurfaces {
+    IDirectDraw7 *directDraw;
+    std::vector<IUnknown *> made;
+
+    IDirectDrawSurface7 *create(DDSURFACEDESC2 desc)
+    {
+        IDirectDrawSurface7 *surface = nullptr;
+        EXPECT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+        if (surface)
+            made.push_back(surface);
+        return surface;
+    }
+    void keep(IUnknown *surface) { made.push_back(surface); }
+    void releaseAll()
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            (*it)->Release();
+        made.clear();
+    }
+};
+
 // The game's window for all cycles, and a DirectDraw object that lives across them only to
 // read the video memory counter.
 class SoakFixture : public testing::Test {
