@@ -56,6 +56,9 @@ public:
         last = pagefileUsage();
         if (cycle + 1 >= warmUpCycles)
             peak = std::max(peak, last);
+        // The course of a long run, for telling a steady leak from the platform's steps.
+        if ((cycle + 1) % 100 == 0)
+            printf("after %d cycles: %llu bytes committed\n", cycle + 1, static_cast<unsigned long long>(last));
     }
     // cycles: how many ran, the warm-up included.
     void expectNoGrowth(int cycles) const
