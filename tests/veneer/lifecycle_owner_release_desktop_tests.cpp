@@ -111,12 +111,10 @@ TEST_F(OwnerRelease, TheDeviceOwnersLastReleaseRestoresTheScreen)
     next->Release();
 }
 
-// Fault: a DirectDraw object created while another one's mode is set forgets the game
-// window (the DirectDrawObject constructor clears gameWindow), so the owner's last Release
-// (RestoreDisplayMode, removeGameWindowProc) finds no window and leaves the library's
-// window procedure on the game's window. After FreeLibrary that procedure is unmapped code.
-// Disabled until the subclassed window is remembered on its own.
-TEST_F(OwnerRelease, DISABLED_AnObjectMadeWhileTheModeIsSetDoesNotStrandTheWindowProcedure)
+// A DirectDraw object created while another one's mode is set forgets the game window, but
+// the owner's last Release must still take the library's window procedure off the window it
+// was put on: after FreeLibrary that procedure would be unmapped code.
+TEST_F(OwnerRelease, AnObjectMadeWhileTheModeIsSetDoesNotStrandTheWindowProcedure)
 {
     SettingsFile file{{L"presentation", L"application"}, {L"display", L"application"}};
     IDirectDraw7 *owner = nullptr;

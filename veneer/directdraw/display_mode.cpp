@@ -373,9 +373,10 @@ HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
     if (flags == 0)
         return E_INVALIDARG;
     enterApiLock("");
-    if (IsWindow(gameWindow) && windowSubclassed) {
+    if (IsWindow(subclassedWindow) && windowSubclassed) {
         windowSubclassed = 0;
-        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        subclassedWindow = nullptr;
     }
     gameWindow = IsWindow(window) ? window : GetActiveWindow();
     cooperativeWindowed = (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) ? 0 : 1;

@@ -52,9 +52,10 @@ void deleteHandOver()
 void removeGameWindowProc()
 {
     if (windowSubclassed &&
-        GetWindowLongA(gameWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
+        GetWindowLongA(subclassedWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
         windowSubclassed = 0;
-        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        subclassedWindow = nullptr;
     }
 }
 
@@ -68,6 +69,7 @@ void installGameWindowProc()
     if (windowSubclassed)
         return;
     windowSubclassed = 1;
+    subclassedWindow = gameWindow;
     originalWindowProc = reinterpret_cast<WNDPROC>(
         SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(&gameWindowProc)));
 }
