@@ -142,6 +142,43 @@ TEST_F(Device1Execute, LinesCoverExactlyTheirPixelsAndTheCullModeIsBackAfterThem
     }
 }
 
+// More lines and triangles in one instruction than one draw of the batch holds: the last
+// ones, which land in the second part, are drawn too.
+TEST_F(Device1Execute, InstructionsBiggerThanTheBatchAreDrawnInParts)
+{
+    ExecuteBufferWriter writer;
+    const WORD early = writer.rectangle(10, 10, 60, 60, opaque(red));
+    const WORD late = writer.rectangle(100, 10, 150, 60, opaque(green));
+    writer.vertex(10, 100, opaque(yellow)).vertex(60, 100, opaque(yellow));
+    writer.vertex(100, 120, opaque(white)).vertex(150, 120, opaque(white));
+    const WORD lineStart = WORD(late + 4);
+
+    std::vector<D3DTRIANGLE> triangles(6000);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const WORD first = i + 2 < triangles.size() ? early : late;
+        D3DTRIANGLE &t = triangles[i];
+        t.v1 = WORD(first + (i % 2));
+        t.v2 = WORD(first + (i % 2 ? 3 : 1));
+        t.v3 = WORD(first + 2);
+    }
+    std::vector<D3DLINE> lines(16000);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        lines[i].v1 = WORD(lineStart + (last ? 2 : 0));
+        lines[i].v2 = WORD(lineStart + (last ? 3 : 1));
+    }
+    writer.op(D3DOP_TRIANGLE, triangles).op(D3DOP_LINE, lines).exit();
+    IDirect3DExecuteBuffer *buffer = createBuffer(device, 256 * 1024);
+    ASSERT_TRUE(writer.writeInto(buffer));
+    ASSERT_EQ(executeScene(device, buffer), DD_OK);
+
+    SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 30, 30, red);
+    EXPECT_PIXEL_COLOUR(pixels, 120, 30, green);
+    EXPECT_PIXEL_COLOUR(pixels, 30, 100, yellow);
+    EXPECT_PIXEL_COLOUR(pixels, 120, 120, white);
+}
+
 struct BranchCase {
     const char *name;
     DWORD status;

@@ -39,6 +39,11 @@ public:
     template <typename Record>
     ExecuteBufferWriter &op(BYTE opcode, std::initializer_list<Record> records)
     {
+        return op(opcode, std::vector<Record>(records));
+    }
+    template <typename Record>
+    ExecuteBufferWriter &op(BYTE opcode, const std::vector<Record> &records)
+    {
         D3DINSTRUCTION header = {opcode, BYTE(sizeof(Record)), WORD(records.size())};
         append(header);
         for (const Record &record : records)
