@@ -2,6 +2,7 @@
 // of: triangles and lines on their pixels, render states, status and branches, EXIT, faulty
 // buffers, the colour-keyed texture and the alpha of the legacy blends.
 #include "device1_support.h"
+#include "surface_support.h"
 
 #include <algorithm>
 
@@ -274,22 +275,9 @@ TEST_F(Device1Execute, ATextureHandleThatNamesNoSurfaceStopsTheBuffer)
     EXPECT_PIXEL_COLOUR(pixels, 30, 30, blue);
 }
 
-DDPIXELFORMAT rgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
 TEST_F(Device1Execute, AColourKeyedTextureDiscardsItsKeyColourWhateverColorKeyEnableSays)
 {
-    IDirectDrawSurface7 *keyed = texture(rgbFormat(16, 0xF800, 0x07E0, 0x001F, 0), 0xF81F, 0x07E0, true, 0xF81F);
+    IDirectDrawSurface7 *keyed = texture(rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0), 0xF81F, 0x07E0, true, 0xF81F);
     ASSERT_NE(keyed, nullptr);
     ExecuteBufferWriter writer;
     const WORD quad = writer.rectangle(0, 0, 64, 64, opaque(white));
@@ -309,7 +297,7 @@ TEST_F(Device1Execute, AColourKeyedTextureDiscardsItsKeyColourWhateverColorKeyEn
 
 TEST_F(Device1Execute, AReleasedTextureIsNeverLookedInto)
 {
-    IDirectDrawSurface7 *keyed = texture(rgbFormat(16, 0xF800, 0x07E0, 0x001F, 0), 0xF81F, 0x07E0, true, 0xF81F);
+    IDirectDrawSurface7 *keyed = texture(rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0), 0xF81F, 0x07E0, true, 0xF81F);
     ASSERT_NE(keyed, nullptr);
     ExecuteBufferWriter bind;
     bind.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(keyed)}}).exit();
@@ -338,7 +326,7 @@ class Device1LegacyAlpha : public Device1Execute, public testing::WithParamInter
 TEST_P(Device1LegacyAlpha, TakesTheTexturesAlphaTimesTheVertexAlpha)
 {
     IDirectDrawSurface7 *halfRed =
-        texture(rgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
+        texture(rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
     ASSERT_NE(halfRed, nullptr);
     ExecuteBufferWriter writer;
     const WORD quad = writer.rectangle(0, 0, 64, 64, 0x80FFFFFF);
