@@ -35,7 +35,7 @@ const d9::D3DVIEWPORT9 gameViewport = {4, 4, 30, 20, 0.25f, 0.75f};
 
 TEST_F(BltOnDevice, AColourFillOfARenderTargetLandsOnTheGpuAndInMemoryAndKeepsTheGamesState)
 {
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48), formatR5G6B5));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48), formatR5G6B5));
     ASSERT_NE(surface, nullptr);
     ASSERT_NE(surface->renderTarget, nullptr);
     // The device drew into a corner first; the fill must not lose it.
@@ -69,7 +69,7 @@ TEST_F(BltOnDevice, AColourFillOfARenderTargetLandsOnTheGpuAndInMemoryAndKeepsTh
 
 TEST_F(BltOnDevice, AnEightBitColourFillTakesThePalettesColour)
 {
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32), formatP8));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32), formatP8));
     ASSERT_NE(surface, nullptr);
     PALETTEENTRY entries[256] = {};
     entries[5] = {0x11, 0x22, 0x33, 0};
@@ -83,7 +83,7 @@ TEST_F(BltOnDevice, AnEightBitColourFillTakesThePalettesColour)
 
 TEST_F(BltOnDevice, AColourFillOfThePrimaryIsPresentedLikeACopy)
 {
-    SurfaceObject *primary = make(sized(DDSCAPS_PRIMARYSURFACE, 64, 48));
+    SurfaceObject *primary = make(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 64, 48));
     ASSERT_NE(primary, nullptr);
     InterlockedExchange(&presentPending, 0);
     DDBLTFX fx = fillEffects(0xF800);
@@ -150,7 +150,7 @@ TEST_F(BltOnDevice, ADepthFillClearsTheZBufferAtItsOwnDepth)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SurfaceObject *zBuffer = make(withFormat(sized(DDSCAPS_ZBUFFER, 64, 48), depthFormat(c.bits, c.mask)));
+        SurfaceObject *zBuffer = make(withFormat(sizedDescriptor(DDSCAPS_ZBUFFER, 64, 48), depthFormat(c.bits, c.mask)));
         ASSERT_NE(zBuffer, nullptr);
         ASSERT_NE(zBuffer->renderTarget, nullptr);
         ASSERT_EQ(direct3DDevice9->SetViewport(&gameViewport), D3D_OK);
@@ -197,8 +197,8 @@ TEST_F(BltOnDevice, ADepthFillClearsTheZBufferAtItsOwnDepth)
 
 TEST_F(BltOnDevice, ACopyIntoATextureIsUploaded)
 {
-    SurfaceObject *source = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 32, 32));
-    SurfaceObject *texture = make(withFormat(sized(DDSCAPS_TEXTURE, 32, 32), formatR5G6B5));
+    SurfaceObject *source = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 32, 32));
+    SurfaceObject *texture = make(withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 32, 32), formatR5G6B5));
     ASSERT_NE(source, nullptr);
     ASSERT_NE(texture, nullptr);
     ASSERT_NE(texture->sysmemTexture, nullptr);
@@ -216,7 +216,7 @@ TEST_F(BltOnDevice, ACopyIntoATextureIsUploaded)
 TEST_F(BltOnDevice, CompressedSourcesAreCopiedWholeOrDecodedIntoARenderTarget)
 {
     const DWORD dxt1 = 0x31545844;
-    SurfaceObject *source = make(withFormat(sized(DDSCAPS_TEXTURE, 8, 8), fourCCFormat(dxt1)));
+    SurfaceObject *source = make(withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 8, 8), fourCCFormat(dxt1)));
     ASSERT_NE(source, nullptr);
     ASSERT_NE(source->sysmemTexture, nullptr);
     // Four red blocks: both end colours R5G6B5 red, every index 0.
@@ -227,13 +227,13 @@ TEST_F(BltOnDevice, CompressedSourcesAreCopiedWholeOrDecodedIntoARenderTarget)
     }
     unlock4(source);
 
-    SurfaceObject *sameSize = make(withFormat(sized(DDSCAPS_TEXTURE, 8, 8), fourCCFormat(dxt1)));
+    SurfaceObject *sameSize = make(withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 8, 8), fourCCFormat(dxt1)));
     ASSERT_NE(sameSize, nullptr);
     ASSERT_EQ(as7(sameSize)->Blt(nullptr, as7(source), nullptr, 0, nullptr), DD_OK);
     EXPECT_EQ(memcmp(sameSize->pixelMemory, source->pixelMemory, 32), 0);
 
     // A destination whose blocks need more bytes than the source holds gets none of them.
-    SurfaceObject *larger = make(withFormat(sized(DDSCAPS_TEXTURE, 32, 32), fourCCFormat(dxt1)));
+    SurfaceObject *larger = make(withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 32, 32), fourCCFormat(dxt1)));
     ASSERT_NE(larger, nullptr);
     ASSERT_EQ(as7(larger)->Blt(nullptr, as7(source), nullptr, 0, nullptr), DD_OK);
     const std::vector<BYTE> zeros(512, 0);
@@ -241,7 +241,7 @@ TEST_F(BltOnDevice, CompressedSourcesAreCopiedWholeOrDecodedIntoARenderTarget)
 
     // A render target gets the decoded pixels, from the texture that holds the source's data,
     // and its memory follows.
-    SurfaceObject *target = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 8, 8), formatA8R8G8B8));
+    SurfaceObject *target = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 8, 8), formatA8R8G8B8));
     ASSERT_NE(target, nullptr);
     ASSERT_EQ(as7(target)->Blt(nullptr, as7(source), nullptr, 0, nullptr), DD_OK);
     EXPECT_EQ(argbText(gpuPixels(target).at(7, 7) & 0xFFFFFF), argbText(0xFF0000));
@@ -250,8 +250,8 @@ TEST_F(BltOnDevice, CompressedSourcesAreCopiedWholeOrDecodedIntoARenderTarget)
 
 TEST_F(BltOnDevice, ARenderTargetTheDeviceDrewIntoIsReadBackBeforeItIsCopied)
 {
-    SurfaceObject *source = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32), formatA8R8G8B8));
-    SurfaceObject *destination = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 32, 32), formatA8R8G8B8));
+    SurfaceObject *source = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32), formatA8R8G8B8));
+    SurfaceObject *destination = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 32, 32), formatA8R8G8B8));
     ASSERT_NE(source, nullptr);
     ASSERT_NE(destination, nullptr);
     clearOnGpu(source, {0, 0, 16, 16}, 0xFF0000FF);

@@ -228,15 +228,15 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
 {
     struct Case {
         const char *name;
-        LONG textureFormat;
-        LONG referenceDevice;
+        DepthTextureFormat textureFormat;
+        bool referenceDevice;
         DWORD bits;
     };
-    const LONG available = depthTextureFormat;
+    const DepthTextureFormat available = depthTextureFormat;
     const Case cases[] = {
-        {"no depth-texture format", 0, 0, 16},
-        {"reference device", available, 1, 16},
-        {"8-bit depth", available, 0, 8},
+        {"no depth-texture format", DepthTextureFormat::none, false, 16},
+        {"reference device", available, true, 16},
+        {"8-bit depth", available, false, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +258,7 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
         EXPECT_EQ(z->isLocked, 1) << "the read-back is no change of the game's";
     }
     depthTextureFormat = available;
-    useReferenceDevice = 0;
+    useReferenceDevice = false;
 }
 
 // The first read-back with multisampling chosen gives it up for the screen's render targets,
@@ -266,7 +266,7 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
 TEST_F(DepthReadBack, MultisamplingStopsAtTheFirstReadBack)
 {
     settings.antialiasingSetting = AntialiasingSetting::msaa2x;
-    SurfaceObject *primary = make(withFormat(sized(DDSCAPS_PRIMARYSURFACE, width, height), formatA8R8G8B8), 32);
+    SurfaceObject *primary = make(withFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, width, height), formatA8R8G8B8), 32);
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(primary->renderTarget, nullptr);
     d9::IDirect3DSurface9 *before = primary->renderTarget;

@@ -19,7 +19,7 @@ using namespace locktest;
 
 inline DDSURFACEDESC2 zBufferDesc(DWORD width, DWORD height, DWORD bits, DWORD stencilBits)
 {
-    DDSURFACEDESC2 desc = sized(DDSCAPS_ZBUFFER, width, height);
+    DDSURFACEDESC2 desc = sizedDescriptor(DDSCAPS_ZBUFFER, width, height);
     desc.dwFlags |= DDSD_PIXELFORMAT;
     desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
     desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER | (stencilBits ? DDPF_STENCILBUFFER : 0);
@@ -68,17 +68,17 @@ protected:
             return;
         d9::D3DCAPS9 caps = {};
         direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? 1 : 0;
-        ASSERT_EQ(pixelShader20Available, 1);
+        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(pixelShader20Available);
         // As SetDisplayMode finds it: the last of the three forms the adapter offers.
-        depthTextureFormat = 0;
+        depthTextureFormat = DepthTextureFormat::none;
         const DWORD forms[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                MAKEFOURCC('I', 'N', 'T', 'Z')};
         for (LONG i = 0; i < 3; ++i)
             if (direct3D9->CheckDeviceFormat(0, d9::D3DDEVTYPE_HAL, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                              d9::D3DRTYPE_TEXTURE, d9::D3DFORMAT(forms[i])) == D3D_OK)
-                depthTextureFormat = i + 1;
-        ASSERT_NE(depthTextureFormat, 0) << "no depth format readable as a texture";
+                depthTextureFormat = DepthTextureFormat(i + 1);
+        ASSERT_NE(depthTextureFormat, DepthTextureFormat::none) << "no depth format readable as a texture";
         settings.appWidth = 160;
         settings.appHeight = 120;
         createDepthReadbackSurfaces();
@@ -112,16 +112,16 @@ protected:
         if (depthReadbackCopy)
             depthReadbackCopy->Release();
         depthReadbackTarget = depthReadbackCopy = nullptr;
-        depthTextureFormat = 0;
-        pixelShader20Available = 0;
-        useReferenceDevice = 0;
+        depthTextureFormat = DepthTextureFormat::none;
+        pixelShader20Available = false;
+        useReferenceDevice = false;
         LockFixture::TearDown();
     }
 
     // A render target with the Z buffer attached, bound as the device code binds them.
     void makeTargetWithZBuffer(DWORD bits, DWORD stencilBits)
     {
-        target = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
+        target = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
         ASSERT_NE(target, nullptr);
         ASSERT_NE(target->renderTarget, nullptr);
         zBuffer = make(zBufferDesc(width, height, bits, stencilBits));

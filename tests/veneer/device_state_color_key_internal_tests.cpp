@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "surface_descriptors.h"
 #include "device_state_test_device.h"
 #include "direct3d/device7.h"
 #include "direct3d/texture_stage.h"
@@ -16,24 +17,11 @@ using testdevice::colorText;
 
 namespace {
 
-DDPIXELFORMAT pixelFormat(DWORD bits, DWORD flags, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof format;
-    format.dwFlags = flags;
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
-const DDPIXELFORMAT format565 = pixelFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
-const DDPIXELFORMAT format555 = pixelFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
-const DDPIXELFORMAT format4444 = pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
-const DDPIXELFORMAT format8888 = pixelFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-const DDPIXELFORMAT formatPalette8 = pixelFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
+const DDPIXELFORMAT format565 = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+const DDPIXELFORMAT format555 = rgbFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
+const DDPIXELFORMAT format4444 = rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
+const DDPIXELFORMAT format8888 = rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+const DDPIXELFORMAT formatPalette8 = rgbFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
 
 class ColorKeyTest : public testdevice::Device7TestDevice {
 protected:

@@ -108,8 +108,8 @@ protected:
 
         d9::D3DCAPS9 caps = {};
         direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0) ? 1 : 0;
-        ASSERT_EQ(pixelShader20Available, 1);
+        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(pixelShader20Available);
 
         ASSERT_EQ(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
                                         d9::D3DPOOL_MANAGED, &whiteTexture),
@@ -142,8 +142,9 @@ protected:
         if (direct3D9)
             direct3D9->Release();
         direct3D9 = nullptr;
-        pixelShader20Available = 0;
-        gameWindow = nullptr;
+        // What the test set by hand goes with the rest of the device and the window.
+        resetDeviceRecord();
+        resetGameWindowRecord();
         if (window)
             DestroyWindow(window);
         window = nullptr;

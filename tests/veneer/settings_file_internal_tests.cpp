@@ -33,7 +33,7 @@ protected:
         settings.appBitsPerPixel = 16;
         settings.desktopWidth = 1024;
         settings.desktopHeight = 768;
-        cooperativeWindowed = 0;
+        resetGameWindowRecord();
     }
     void TearDown() override
     {
@@ -187,7 +187,7 @@ TEST_F(SettingsFile, AnAdapterModeIsADisplayChoice)
 TEST_F(SettingsFile, FallbackAttempts)
 {
     write("[vantune]\ndisplay=application\nscaling=integer\npresentation=fullscreen\n");
-    cooperativeWindowed = 1;
+    cooperativeWindowed = true;
     loadSettings(settingsAttemptDoubledDisplay);
     EXPECT_EQ(settings.displayWidth, 1280u);
     EXPECT_EQ(settings.displayHeight, 960u);

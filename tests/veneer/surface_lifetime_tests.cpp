@@ -1,5 +1,6 @@
 // Reference counting of a surface and its proxies, what QueryInterface hands out, the
 // reference a surface holds on the DirectDraw object, and the video memory it takes.
+#include "com_holder.h"
 #include "surface_support.h"
 
 namespace {
@@ -126,9 +127,9 @@ TEST_F(Lifetime, ASurfaceKeepsItsDirectDrawObjectAfterThePointerCreateSurfaceRet
     EXPECT_EQ(created->Release(), 0u);
     EXPECT_EQ(own->Release(), 0u);
     // A DirectDraw object made now cannot take the place of the one the surface still holds.
-    IDirectDraw *later = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &later, nullptr), DD_OK);
-    EXPECT_NE(later, own);
+    ComHolder<IDirectDraw> later;
+    ASSERT_EQ(DirectDrawCreate(nullptr, later.out(), nullptr), DD_OK);
+    EXPECT_NE(later.get(), own);
 
     IUnknown *answered = nullptr;
     ASSERT_EQ(queried->GetDDInterface(reinterpret_cast<void **>(&answered)), DD_OK);
@@ -139,7 +140,7 @@ TEST_F(Lifetime, ASurfaceKeepsItsDirectDrawObjectAfterThePointerCreateSurfaceRet
     // GetDDInterface's reference, then the surface's last: the object goes with it.
     EXPECT_EQ(answered->Release(), 0u);
     EXPECT_EQ(queried->Release(), 0u);
-    EXPECT_EQ(later->Release(), 0u);
+    EXPECT_EQ(later.detach()->Release(), 0u);
 }
 
 TEST_F(Lifetime, QueryInterfaceTable)

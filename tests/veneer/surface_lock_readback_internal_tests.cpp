@@ -27,7 +27,7 @@ struct ReadBackCase {
 };
 
 const DDPIXELFORMAT formatA4R4G4B4 =
-    pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
+    rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000);
 
 const ReadBackCase readBackCases[] = {
     {"A8R8G8B8", formatA8R8G8B8, AntialiasingSetting::application, 0, 0xFF102030, 0xFF102030,
@@ -72,7 +72,7 @@ TEST_F(ReadBack, ADrawFollowedByLockReadsTheDrawnPixelsBack)
         SCOPED_TRACE(c.name);
         settings.antialiasingSetting = c.antialiasing;
         useReferenceDevice = c.referenceDevice;
-        SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), c.format));
+        SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), c.format));
         ASSERT_NE(surface, nullptr);
         ASSERT_NE(surface->renderTarget, nullptr);
         if (c.antialiasing != AntialiasingSetting::application) {
@@ -129,7 +129,7 @@ TEST_F(ReadBack, EightBitSurfacesKeepTheirIndices)
     PALETTEENTRY entries[256] = {};
     entries[1] = {0xFF, 0, 0, 0};
     PaletteObject *palette = makePalette(entries);
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatP8));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatP8));
     ASSERT_NE(surface, nullptr);
     surface->palette = palette;
     BYTE *pixels = lock4(surface);
@@ -149,7 +149,7 @@ TEST_F(ReadBack, EightBitSurfacesKeepTheirIndices)
 TEST_F(ReadBack, OnlyASurfaceTheDeviceDrewIntoIsReadBack)
 {
     constexpr DWORD width = 32, height = 32;
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatA8R8G8B8));
     ASSERT_NE(surface, nullptr);
     BYTE *pixels = lock4(surface);
     put32(pixels, 0, 0xFF112233);

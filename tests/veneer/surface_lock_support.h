@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "surface_descriptors.h"
 #include "test_device_support.h"
 #include "common/api_lock.h"
 #include "common/platform.h"
@@ -28,52 +29,11 @@ public:
     }
 };
 
-inline DDSURFACEDESC2 sized(DWORD caps, DWORD width, DWORD height)
-{
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = caps;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    return desc;
-}
-
-inline DDPIXELFORMAT pixelFormat(DWORD bits, DWORD flags, DWORD red, DWORD green, DWORD blue,
-                                 DWORD alpha)
-{
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof(format);
-    format.dwFlags = flags;
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
-
-inline DDPIXELFORMAT fourCCFormat(DWORD code)
-{
-    DDPIXELFORMAT format = {};
-    format.dwSize = sizeof(format);
-    format.dwFlags = DDPF_FOURCC;
-    format.dwFourCC = code;
-    return format;
-}
-
-inline DDSURFACEDESC2 withFormat(DDSURFACEDESC2 desc, const DDPIXELFORMAT &format)
-{
-    desc.dwFlags |= DDSD_PIXELFORMAT;
-    desc.ddpfPixelFormat = format;
-    return desc;
-}
-
-inline const DDPIXELFORMAT formatP8 = pixelFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
-inline const DDPIXELFORMAT formatR5G6B5 = pixelFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
-inline const DDPIXELFORMAT formatX1R5G5B5 = pixelFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
+inline const DDPIXELFORMAT formatP8 = rgbFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
+inline const DDPIXELFORMAT formatR5G6B5 = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+inline const DDPIXELFORMAT formatX1R5G5B5 = rgbFormat(16, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0);
 inline const DDPIXELFORMAT formatA8R8G8B8 =
-    pixelFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 
 inline std::string argbText(DWORD color)
 {

@@ -46,20 +46,20 @@ const std::vector<FormatCase> &formatCases()
         {"X1R5G5B5", formatX1R5G5B5, 24, 0xFF000000,
          {{0x7C00, 0xFFFF0000}, {0x03E0, 0xFF00FF00}, {0x001F, 0xFF0000FF}, {0x8000, 0xFF000000},
           {0x4210, 0xFF848484}}},
-        {"A1R5G5B5", pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x7C00, 0x03E0, 0x001F, 0x8000), 25,
+        {"A1R5G5B5", rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x7C00, 0x03E0, 0x001F, 0x8000), 25,
          0x00000000, {{0x8000, 0xFF000000}, {0x7FFF, 0x00FFFFFF}, {0xFC00, 0xFFFF0000}}},
-        {"A4R4G4B4", pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000), 26,
+        {"A4R4G4B4", rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x0F00, 0x00F0, 0x000F, 0xF000), 26,
          0x00000000, {{0xF00F, 0xFF0000FF}, {0x1234, 0x11223344}, {0x0F00, 0x00FF0000}}},
         {"A8R8G8B8", formatA8R8G8B8, 21, 0x00000000,
          {{0x12345678, 0x12345678}, {0x00FFFFFF, 0x00FFFFFF}, {0x80000001, 0x80000001}}},
-        {"32-bit RGB without alpha", pixelFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0), 20,
+        {"32-bit RGB without alpha", rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0), 20,
          0xFF000000, {{0x12345678, 0xFF345678}, {0x00ABCDEF, 0xFFABCDEF}}},
-        {"32-bit format outside the table: opaque copy", pixelFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0),
+        {"32-bit format outside the table: opaque copy", rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0),
          20, 0xFF000000, {{0x00ABCDEF, 0xFFABCDEF}, {0x7F010203, 0xFF010203}}},
-        {"16-bit X4R4G4B4, outside the table: by its masks", pixelFormat(16, DDPF_RGB, 0x0F00, 0x00F0, 0x000F, 0), 0,
+        {"16-bit X4R4G4B4, outside the table: by its masks", rgbFormat(16, DDPF_RGB, 0x0F00, 0x00F0, 0x000F, 0), 0,
          0xFF000000, {{0x0123, 0xFF112233}, {0xF000, 0xFF000000}, {0x0FFF, 0xFFFFFFFF}}},
         {"16-bit 555 with the alpha flag but no alpha mask: by its masks",
-         pixelFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x7C00, 0x03E0, 0x001F, 0), 0, 0xFF000000,
+         rgbFormat(16, DDPF_RGB | DDPF_ALPHAPIXELS, 0x7C00, 0x03E0, 0x001F, 0), 0, 0xFF000000,
          {{0x7C00, 0xFFFF0000}, {0x03E0, 0xFF00FF00}, {0x4210, 0xFF848484}}},
     };
     return cases;
@@ -85,7 +85,7 @@ TEST_F(Upload, EveryFormatIsConvertedIntoTheStagingCopyAndUploaded)
     for (const KindCase &kind : kinds) {
         for (const FormatCase &c : formatCases()) {
             SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
-            SurfaceObject *surface = make(withFormat(sized(kind.caps, width, height), c.format));
+            SurfaceObject *surface = make(withFormat(sizedDescriptor(kind.caps, width, height), c.format));
             ASSERT_NE(surface, nullptr);
             ASSERT_TRUE(kind.renderTarget ? surface->sysmemSurface != nullptr : surface->sysmemTexture != nullptr);
             surface->palette = palette;
@@ -134,7 +134,7 @@ TEST_F(Upload, OneWrittenByteConvertsOnlyThePageItLiesIn)
     primaryPalette(entries);
     PaletteObject *palette = makePalette(entries);
     constexpr DWORD width = 640, height = 480;
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatP8));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatP8));
     ASSERT_NE(surface, nullptr);
     surface->palette = palette;
     BYTE *pixels = lock4(surface);
@@ -191,7 +191,7 @@ TEST_F(Upload, ThePrimaryLockedThroughTheFirstVersionsKeepsItsWatch)
     for (const WatchCase &c : cases) {
         SCOPED_TRACE(c.name);
         PaletteObject *palette = makePalette(entries);
-        SurfaceObject *primary = make(withFormat(sized(DDSCAPS_PRIMARYSURFACE, width, height), formatP8), 8);
+        SurfaceObject *primary = make(withFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, width, height), formatP8), 8);
         ASSERT_NE(primary, nullptr);
         ASSERT_NE(primary->sysmemSurface, nullptr);
         primary->palette = palette;
@@ -222,7 +222,7 @@ TEST_F(Upload, ThePrimaryLockedThroughTheFirstVersionsKeepsItsWatch)
 
 DDSURFACEDESC2 flipChain(DWORD width, DWORD height)
 {
-    DDSURFACEDESC2 desc = sized(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX, width, height);
+    DDSURFACEDESC2 desc = sizedDescriptor(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX, width, height);
     desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
     desc.dwBackBufferCount = 1;
     return withFormat(desc, formatR5G6B5);
@@ -292,7 +292,7 @@ TEST_F(Upload, CompressedSurfacesAreCopiedWholeAtEveryUnlock)
     constexpr DWORD width = 16, height = 8;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SurfaceObject *surface = make(withFormat(sized(DDSCAPS_TEXTURE, width, height), fourCCFormat(c.fourCC)));
+        SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_TEXTURE, width, height), fourCCFormat(c.fourCC)));
         ASSERT_NE(surface, nullptr);
         ASSERT_NE(surface->sysmemTexture, nullptr);
         const DWORD rowBytes = width / 4 * c.blockBytes, blockRows = height / 4;
@@ -316,7 +316,7 @@ TEST_F(Upload, CompressedSurfacesAreCopiedWholeAtEveryUnlock)
 
 DDSURFACEDESC2 mipChain(DWORD size, DWORD levels)
 {
-    DDSURFACEDESC2 desc = withFormat(sized(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, size, size), formatA8R8G8B8);
+    DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, size, size), formatA8R8G8B8);
     desc.dwFlags |= DDSD_MIPMAPCOUNT;
     desc.dwMipMapCount = levels;
     return desc;
@@ -359,7 +359,7 @@ TEST_F(Upload, MipLevelsLandInTheirLevelOfTheTopTexture)
 TEST_F(Upload, ReCreationUploadsThePixelsTheSurfaceHad)
 {
     constexpr DWORD width = 100, height = 50;
-    SurfaceObject *surface = make(withFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatR5G6B5));
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), formatR5G6B5));
     ASSERT_NE(surface, nullptr);
     IDirectDrawSurface *base = surface;
     base->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
@@ -383,8 +383,8 @@ TEST_F(Upload, ReCreationUploadsThePixelsTheSurfaceHad)
 // Without objects or a device, Lock and Unlock only hand the memory out and take it back.
 TEST_F(Upload, PlainSurfacesAndSurfacesWithoutADeviceUploadNothing)
 {
-    SurfaceObject *plain = make(sized(DDSCAPS_SYSTEMMEMORY, 32, 32));
-    SurfaceObject *screen = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32));
+    SurfaceObject *plain = make(sizedDescriptor(DDSCAPS_SYSTEMMEMORY, 32, 32));
+    SurfaceObject *screen = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 32));
     ASSERT_TRUE(plain && screen);
     EXPECT_EQ(plain->renderTarget, nullptr);
     put16(lock4(plain), 0, 0x1234);
@@ -412,8 +412,8 @@ HRESULT STDMETHODCALLTYPE deviceIsLost(d9::IDirect3DDevice9 *)
 // and the surface is not locked. Other surfaces do not ask.
 TEST_F(Upload, LockOfThePrimaryOnALostDeviceAnswersSurfaceLost)
 {
-    SurfaceObject *primary = make(sized(DDSCAPS_PRIMARYSURFACE, 64, 48));
-    SurfaceObject *offscreen = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48));
+    SurfaceObject *primary = make(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 64, 48));
+    SurfaceObject *offscreen = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48));
     ASSERT_TRUE(primary && offscreen);
     MethodHook lost(direct3DDevice9, deviceTestCooperativeLevelIndex, reinterpret_cast<void *>(&deviceIsLost),
                     deviceMethodCount);
@@ -441,7 +441,7 @@ TEST_F(Upload, LockOfThePrimaryOnALostDeviceAnswersSurfaceLost)
 // passes may have the same bit set.
 TEST_F(Upload, OnlyTheInternalValueSkipsTheLock)
 {
-    SurfaceObject *surface = make(sized(DDSCAPS_SYSTEMMEMORY, 8, 8));
+    SurfaceObject *surface = make(sizedDescriptor(DDSCAPS_SYSTEMMEMORY, 8, 8));
     ASSERT_NE(surface, nullptr);
     const struct {
         const char *name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device_method_hook.h"
+#include "surface_descriptors.h"
 #include "test_device_support.h"
 #include "common/api_lock.h"
 #include "common/platform.h"
@@ -23,17 +24,6 @@ public:
     void SetUp() override { InitializeCriticalSection(&apiLock); }
 };
 testing::Environment *const lockEnvironment = testing::AddGlobalTestEnvironment(new LockEnvironment);
-
-DDSURFACEDESC2 sized(DWORD caps, DWORD width, DWORD height)
-{
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = caps;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    return desc;
-}
 
 DDSURFACEDESC2 withPixelFormat(DDSURFACEDESC2 desc, DWORD flags, DWORD bits, DWORD fourCC = 0)
 {
@@ -130,16 +120,16 @@ TEST_F(SurfaceInternals, EachKindGetsItsDirect3D9Objects)
     const DWORD dxt1 = MAKEFOURCC('D', 'X', 'T', '1');
     const KindCase cases[] = {
         {"primary surface", DDSURFACEDESC2{sizeof(DDSURFACEDESC2)}, true, false, 23, 0, d9::D3DFMT_A8R8G8B8, 1},
-        {"off-screen 3D surface", withPixelFormat(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 16), DDPF_RGB | DDPF_ALPHAPIXELS, 32),
+        {"off-screen 3D surface", withPixelFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 32, 16), DDPF_RGB | DDPF_ALPHAPIXELS, 32),
          true, false, 21, 0, d9::D3DFMT_A8R8G8B8, 1},
-        {"16-bit texture samples as 32-bit", sized(DDSCAPS_TEXTURE, 32, 32), false, true, 23, 0, d9::D3DFMT_A8R8G8B8, 1},
-        {"mip-mapped texture: the top level's mip count", withMips(withPixelFormat(sized(DDSCAPS_TEXTURE, 64, 64), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 7),
+        {"16-bit texture samples as 32-bit", sizedDescriptor(DDSCAPS_TEXTURE, 32, 32), false, true, 23, 0, d9::D3DFMT_A8R8G8B8, 1},
+        {"mip-mapped texture: the top level's mip count", withMips(withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 64, 64), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 7),
          false, true, 21, 0, d9::D3DFMT_A8R8G8B8, 7},
-        {"DXT1 texture", withPixelFormat(sized(DDSCAPS_TEXTURE, 16, 16), DDPF_FOURCC, 0, dxt1), false, true, dxt1, 0, d9::D3DFORMAT(dxt1), 1},
-        {"16-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16), false, false, 80, 80, d9::D3DFMT_UNKNOWN, 0},
-        {"24-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER | DDSCAPS_3DDEVICE, 32, 32), DDPF_ZBUFFER, 24), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
-        {"32-bit Z buffer", withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 32), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
-        {"plain system-memory surface", sized(DDSCAPS_SYSTEMMEMORY, 32, 32), false, false, 23, 0, d9::D3DFMT_UNKNOWN, 0},
+        {"DXT1 texture", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 16, 16), DDPF_FOURCC, 0, dxt1), false, true, dxt1, 0, d9::D3DFORMAT(dxt1), 1},
+        {"16-bit Z buffer", withPixelFormat(sizedDescriptor(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16), false, false, 80, 80, d9::D3DFMT_UNKNOWN, 0},
+        {"24-bit Z buffer", withPixelFormat(sizedDescriptor(DDSCAPS_ZBUFFER | DDSCAPS_3DDEVICE, 32, 32), DDPF_ZBUFFER, 24), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
+        {"32-bit Z buffer", withPixelFormat(sizedDescriptor(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 32), false, false, 75, 75, d9::D3DFMT_UNKNOWN, 0},
+        {"plain system-memory surface", sizedDescriptor(DDSCAPS_SYSTEMMEMORY, 32, 32), false, false, 23, 0, d9::D3DFMT_UNKNOWN, 0},
     };
     for (const KindCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,9 +230,9 @@ TEST_F(SurfaceInternals, TheFirstBackBufferBecomesTheRenderTarget)
 
 TEST_F(SurfaceInternals, ResourcesAreDroppedAndMadeAgain)
 {
-    SurfaceObject *texture = make(withMips(withPixelFormat(sized(DDSCAPS_TEXTURE, 32, 32), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 3));
+    SurfaceObject *texture = make(withMips(withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 32, 32), DDPF_RGB | DDPF_ALPHAPIXELS, 32), 3));
     SurfaceObject *screen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
-    SurfaceObject *depth = make(withPixelFormat(sized(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16));
+    SurfaceObject *depth = make(withPixelFormat(sizedDescriptor(DDSCAPS_ZBUFFER, 32, 32), DDPF_ZBUFFER, 16));
     ASSERT_TRUE(texture && screen && depth);
     // Made before any device: nothing yet, and the Z buffer keeps its pixel format's d3dFormat.
     for (SurfaceObject *s : {texture, screen, depth})
@@ -305,9 +295,9 @@ TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
         const char *name;
         DDSURFACEDESC2 desc;
     } cases[] = {
-        {"16-bit screen", sized(DDSCAPS_PRIMARYSURFACE, 256, 128)},
-        {"32-bit texture", withPixelFormat(sized(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32)},
-        {"DXT5 texture, whose bit count is 0", withPixelFormat(sized(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5)},
+        {"16-bit screen", sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 256, 128)},
+        {"32-bit texture", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32)},
+        {"DXT5 texture, whose bit count is 0", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +320,7 @@ TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
 
 TEST_F(SurfaceInternals, TheResolverKnowsEveryInterfaceOfALiveSurfaceAndNothingElse)
 {
-    SurfaceObject *surface = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *surface = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     ASSERT_NE(surface, nullptr);
     const void *forms[] = {
         static_cast<IDirectDrawSurface *>(surface), static_cast<IDirectDrawSurface2 *>(surface),
@@ -361,9 +351,9 @@ LONG slotOf(SurfaceObject *surface)
 
 TEST_F(SurfaceInternals, TheNewestPrimarySurfaceComesFirstInTheTable)
 {
-    SurfaceObject *plain = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *plain = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     SurfaceObject *older = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
-    SurfaceObject *between = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *between = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     SurfaceObject *newer = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
     ASSERT_TRUE(plain && older && between && newer);
     EXPECT_LT(slotOf(plain), slotOf(newer));
@@ -373,7 +363,7 @@ TEST_F(SurfaceInternals, TheNewestPrimarySurfaceComesFirstInTheTable)
     plain->Release();
     EXPECT_EQ(SurfaceTable[freed], nullptr);
     // The freed slot is the first one a new surface takes.
-    SurfaceObject *again = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *again = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     EXPECT_EQ(slotOf(again), freed);
     for (SurfaceObject *s : {again, older, between, newer})
         s->Release();
@@ -411,9 +401,9 @@ ULONG STDMETHODCALLTYPE probeWhileSurfaceDies(IDirectDrawSurface7 *zBuffer)
 
 TEST_F(SurfaceInternals, ADyingSurfaceIsOutOfEveryLookupBeforeItsFinalReleaseLeavesTheLock)
 {
-    SurfaceObject *front = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
-    SurfaceObject *back = make(sized(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_BACKBUFFER, 8, 8));
-    SurfaceObject *zBuffer = make(sized(DDSCAPS_ZBUFFER, 8, 8));
+    SurfaceObject *front = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *back = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_BACKBUFFER, 8, 8));
+    SurfaceObject *zBuffer = make(sizedDescriptor(DDSCAPS_ZBUFFER, 8, 8));
     ASSERT_TRUE(front && back && zBuffer);
     IDirectDrawSurface *backInterface = back;
     ASSERT_EQ(static_cast<IDirectDrawSurface *>(front)->AddAttachedSurface(backInterface), DD_OK);
@@ -445,7 +435,7 @@ TEST_F(SurfaceInternals, ADyingSurfaceIsOutOfEveryLookupBeforeItsFinalReleaseLea
 
 TEST_F(SurfaceInternals, WithEverySlotTakenASurfaceWorksButIsEnteredNowhere)
 {
-    SurfaceObject *filler = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8));
+    SurfaceObject *filler = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     ASSERT_NE(filler, nullptr);
     const LONG fillerSlot = slotOf(filler);
     std::vector<LONG> filled;
@@ -476,9 +466,9 @@ TEST_F(SurfaceInternals, EightBitOffscreenSurfacesBorrowThePrimarySurfacesPalett
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->d3dFormat, 41u);
     screen->palette = palette;
-    SurfaceObject *offscreen = make(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8), 8);
+    SurfaceObject *offscreen = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8), 8);
     SurfaceObject *secondScreen = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)}, 8);
-    SurfaceObject *given = make(withPixelFormat(sized(DDSCAPS_OFFSCREENPLAIN, 8, 8), DDPF_RGB | DDPF_PALETTEINDEXED8, 8), 8);
+    SurfaceObject *given = make(withPixelFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8), DDPF_RGB | DDPF_PALETTEINDEXED8, 8), 8);
     ASSERT_TRUE(offscreen && secondScreen && given);
     EXPECT_EQ(offscreen->palette, palette);
     EXPECT_EQ(offscreen->surfaceDesc.ddpfPixelFormat.dwFlags, DWORD(DDPF_RGB | DDPF_PALETTEINDEXED8));
@@ -546,7 +536,7 @@ TEST_F(SurfaceInternals, CreateSurfaceAtACooperativeLevelWithoutADevice)
         EXPECT_EQ(made->surfaceDesc.dwHeight, c.height);
         surface7->Release();
     }
-    gameWindow = nullptr;
+    resetGameWindowRecord();
 }
 
 } // namespace

@@ -20,8 +20,8 @@ protected:
         if (HasFatalFailure())
             return;
         drawBatch.reset();
-        target = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
-        depth = make(sized(DDSCAPS_OFFSCREENPLAIN, 32, 32));
+        target = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 32, 32));
+        depth = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 32, 32));
         ASSERT_NE(target, nullptr);
         ASSERT_NE(depth, nullptr);
         viewport = ViewportObject::create();

@@ -37,6 +37,14 @@ enum class AntialiasingSetting : std::uint32_t {
     application = 0, msaa2x = 1, msaa4x = 2, msaa8x = 3, disabled = 4
 };
 
+// One of the three multisampling choices: the device's back buffer multisamples, and the
+// surfaces go through resolve targets.
+constexpr bool multisamplingChosen(AntialiasingSetting setting)
+{
+    return setting == AntialiasingSetting::msaa2x || setting == AntialiasingSetting::msaa4x ||
+           setting == AntialiasingSetting::msaa8x;
+}
+
 // The process-wide record `settings`. Trivially constructible so that the one global
 // instance starts all zero at load without a constructor; value-initialise local copies.
 struct Settings {

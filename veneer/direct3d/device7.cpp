@@ -11,6 +11,7 @@
 #include "direct3d/draw_batch.h"
 #include "direct3d/vertex_buffer.h"
 #include "directdraw/process_state.h"
+#include "directdraw/settings.h"
 #include "directdraw/surface.h"
 
 static_assert(sizeof(D3DMATERIAL7) == sizeof(d9::D3DMATERIAL9), "materials share one layout");
@@ -88,7 +89,7 @@ void Direct3DDevice7Object::replayShadowState()
     SetMaterial(&shadowedMaterial);
     if (direct3DDevice9) {
         direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
-                                        multisampleAntialiasingChosen() ? TRUE : FALSE);
+                                        multisamplingChosen(settings.antialiasingSetting) ? TRUE : FALSE);
         direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
     }
 

@@ -35,9 +35,3 @@ bool anisotropicFilteringForced()
     return settings.anisotropicSetting == AnisotropicSetting::enabled;
 }
 
-bool multisampleAntialiasingChosen()
-{
-    return settings.antialiasingSetting == AntialiasingSetting::msaa2x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa4x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa8x;
-}

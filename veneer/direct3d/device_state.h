@@ -47,4 +47,3 @@ void writeShadowDefaultsOnce();
 
 // The settings the translation follows.
 bool anisotropicFilteringForced();
-bool multisampleAntialiasingChosen();

@@ -267,11 +267,11 @@ BYTE *interleaveStridedVertices(DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA &da
 
 namespace {
 
-// Where the postponed upload of a back buffer happens: its IDirectDrawSurface4 Unlock, as an
-// internal call under the lock this routine's callers already hold.
+// Where the postponed upload of a back buffer happens: its IDirectDrawSurface4 Unlock, under
+// the lock this routine's callers already hold.
 void uploadPostponedPixels(SurfaceObject *surface)
 {
-    static_cast<IDirectDrawSurface4 *>(surface)->Unlock(reinterpret_cast<LPRECT>(internalCallBit));
+    surface->unlockUnderApiLock(SurfaceForm::surface4);
 }
 
 } // namespace

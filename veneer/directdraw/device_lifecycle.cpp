@@ -10,12 +10,19 @@
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
 
-void sendToEverySurface(REFIID iid)
+void releaseEverySurfaceResources()
 {
     for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        SurfaceObject *surface = SurfaceTable[slot];
-        if (surface)
-            surface->QueryInterface(iid, reinterpret_cast<void **>(1));
+        if (SurfaceObject *surface = SurfaceTable[slot])
+            surface->releaseResources();
+    }
+}
+
+void recreateEverySurfaceResources()
+{
+    for (LONG slot = 0; slot < surfaceCount; ++slot) {
+        if (SurfaceObject *surface = SurfaceTable[slot])
+            surface->recreateResources();
     }
 }
 

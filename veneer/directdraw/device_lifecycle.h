@@ -6,8 +6,10 @@
 
 class DirectDrawObject;
 
-// QueryInterface(iid) on every surface of the surface table, in slot order.
-void sendToEverySurface(REFIID iid);
+// What ReleaseResourcesIID and RecreateResourcesIID ask, done on every surface of the surface
+// table in slot order. Under apiLock.
+void releaseEverySurfaceResources();
+void recreateEverySurfaceResources();
 
 // Releases every vertex declaration and pixel shader of the caches and empties them.
 void emptyShaderCaches();

@@ -1,6 +1,7 @@
 // A lost Direct3D 9 device as the game sees it: TestCooperativeLevel, and RestoreAllSurfaces,
 // which resets the device and rebuilds what lives in its default pool.
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/device_lifecycle.h"
@@ -13,15 +14,6 @@
 namespace {
 
 constexpr DWORD textureStageCount = 8;
-
-template <typename T>
-void releaseAndClear(T *&object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
 
 // The device holds its own references on what is bound to it: a surface's render target,
 // depth surface or texture stays alive there after the surface let go of it, and Reset is
@@ -74,7 +66,7 @@ void bindCurrentRenderTarget()
 bool resetLostDevice(DirectDrawObject *owner)
 {
     InterlockedExchange(&presentPending, 0);
-    sendToEverySurface(ReleaseResourcesIID);
+    releaseEverySurfaceResources();
     // The caches' declarations and shaders and the managed white texture survive a Reset.
     releaseAndClear(presentEffect);
     releaseAndClear(depthReadbackCopy);
@@ -101,7 +93,7 @@ bool resetLostDevice(DirectDrawObject *owner)
     if (pixelShader20Available)
         loadPresentationEffect();
 
-    sendToEverySurface(RecreateResourcesIID);
+    recreateEverySurfaceResources();
     bindCurrentRenderTarget();
     replayDeviceState(owner);
     if (viewportKnown && drawingState.currentRenderTarget && direct3DDevice9)

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "directdraw/device_lifecycle.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/presentation.h"
@@ -45,21 +46,21 @@ void readCapabilities(d9::D3DDEVTYPE type)
 {
     d9::D3DCAPS9 caps = {};
     if (FAILED(direct3D9->GetDeviceCaps(0, type, &caps))) {
-        clipTransformedVertices = 0;
+        clipTransformedVertices = false;
         return;
     }
     if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
-        pixelShader20Available = 1;
-    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) ? 1 : 0;
+        pixelShader20Available = true;
+    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) != 0;
 
-    depthTextureFormat = 0;
+    depthTextureFormat = DepthTextureFormat::none;
     const DWORD depthFormats[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                   MAKEFOURCC('I', 'N', 'T', 'Z')};
     for (LONG i = 0; i < 3; ++i) {
         if (direct3D9->CheckDeviceFormat(0, type, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                          d9::D3DRTYPE_TEXTURE,
                                          static_cast<d9::D3DFORMAT>(depthFormats[i])) == D3D_OK)
-            depthTextureFormat = i + 1;
+            depthTextureFormat = DepthTextureFormat(i + 1);
     }
 }
 
@@ -249,7 +250,7 @@ void tearDownDevice(bool removeHook)
     stopPresentationTimer();
     if (removeHook)
         removeActivateHook();
-    sendToEverySurface(ReleaseResourcesIID);
+    releaseEverySurfaceResources();
     emptyShaderCaches();
     InterlockedExchange(&presentPending, 0);
     InterlockedExchange(&deviceLost, 0);
@@ -325,7 +326,7 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
     }
     // Only the back buffer exists: the device has no depth buffer to clear.
     direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    sendToEverySurface(RecreateResourcesIID);
+    recreateEverySurfaceResources();
     placeWindow();
     SetForegroundWindow(gameWindow);
     if (settings.presentationSetting == PresentationSetting::windowed)
@@ -359,17 +360,12 @@ void removeActivateHook()
 
 void releaseDeviceObjects()
 {
-    auto release = [](auto *&object) {
-        if (object)
-            object->Release();
-        object = nullptr;
-    };
-    release(presentEffect);
-    release(depthReadbackCopy);
-    release(depthReadbackTarget);
-    release(whiteTexture);
-    release(direct3DDevice9);
-    release(direct3D9);
+    releaseAndClear(presentEffect);
+    releaseAndClear(depthReadbackCopy);
+    releaseAndClear(depthReadbackTarget);
+    releaseAndClear(whiteTexture);
+    releaseAndClear(direct3DDevice9);
+    releaseAndClear(direct3D9);
 }
 
 HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)

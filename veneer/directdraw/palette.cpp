@@ -64,22 +64,18 @@ void markPagesWritten(BYTE *pixels, SIZE_T bytes)
 }
 
 // The hook through which palette animation reaches the screen: the surface's Lock and the
-// version-1 Unlock, both told by the internal-call bit that apiLock is already held, convert
-// every written page through the new entries at once, and Unlock of the primary surface
-// raises presentPending. Until Lock and Unlock exist they answer E_NOTIMPL and nothing is
-// converted.
+// version-1 Unlock, with apiLock held, convert every written page through the new entries
+// at once, and Unlock of the primary surface raises presentPending.
 void reconvertSurfaceThroughPalette(SurfaceObject *surface)
 {
-    IDirectDrawSurface4 *lockForm = surface;
-    lockForm->Lock(nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY | internalCallBit, nullptr);
+    surface->lockUnderApiLock(SurfaceForm::surface4, nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY);
     if (surface->pixelMemory) {
         SIZE_T bytes = SIZE_T(surface->surfaceDesc.dwWidth) * surface->surfaceDesc.dwHeight;
         if (bytes > surface->pixelMemoryBytes)
             bytes = surface->pixelMemoryBytes;
         markPagesWritten(surface->pixelMemory, bytes);
     }
-    IDirectDrawSurface *unlockForm = surface;
-    unlockForm->Unlock(reinterpret_cast<void *>(static_cast<ULONG_PTR>(internalCallBit)));
+    surface->unlockUnderApiLock(SurfaceForm::surface1);
 }
 
 // Palette animation: only the first primary surface or back buffer that shows this palette

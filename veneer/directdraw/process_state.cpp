@@ -1,31 +1,25 @@
 #include "directdraw/process_state.h"
 
-HINSTANCE dllInstance;
-HANDLE modeChangeEvent;
-GetWriteWatchFunction getWriteWatchProc;
-ResetWriteWatchFunction resetWriteWatchProc;
-LONG freeVideoMemory = videoMemoryTotal;
-volatile LONG presentPending;
-volatile LONG deviceLost;
-HWND gameWindow;
-LONG cooperativeWindowed;
-LONG windowSubclassed;
-WNDPROC originalWindowProc;
-d9::IDirect3D9 *direct3D9;
-d9::IDirect3DDevice9 *direct3DDevice9;
-d9::D3DPRESENT_PARAMETERS presentParameters;
-DirectDrawObject *deviceOwner;
-LONG useReferenceDevice;
-LONG pixelShader20Available;
-LONG clipTransformedVertices;
-LONG depthTextureFormat;
-d9::IDirect3DSurface9 *depthReadbackTarget;
-d9::IDirect3DSurface9 *depthReadbackCopy;
-d9::IDirect3DTexture9 *whiteTexture;
-d9::ID3DXEffect *presentEffect;
-UINT presentTimerId;
-HHOOK activateHook;
-GammaRamp desktopGammaRamp;
+LibraryRecord libraryRecord;
+GameWindowRecord gameWindowRecord;
+DeviceRecord deviceRecord = {nullptr, nullptr, {}, nullptr, false, false, false, DepthTextureFormat::none,
+                             nullptr, nullptr, nullptr, nullptr, 0, {}, 0, 0, LONG(videoMemoryTotal)};
+
+void resetLibraryRecord()
+{
+    libraryRecord = {};
+}
+
+void resetGameWindowRecord()
+{
+    gameWindowRecord = {};
+}
+
+void resetDeviceRecord()
+{
+    deviceRecord = {};
+    deviceRecord.freeVideoMemory = LONG(videoMemoryTotal);
+}
 
 bool lookUpWriteWatch()
 {

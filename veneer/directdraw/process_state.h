@@ -5,44 +5,96 @@
 class DirectDrawObject;
 class SurfaceObject;
 
-// Process-wide records of the library's entry points.
-extern HINSTANCE dllInstance;
-extern HANDLE modeChangeEvent;
-
 using GetWriteWatchFunction = UINT(WINAPI *)(DWORD, PVOID, SIZE_T, PVOID *, ULONG_PTR *, ULONG *);
 using ResetWriteWatchFunction = UINT(WINAPI *)(LPVOID, SIZE_T);
-extern GetWriteWatchFunction getWriteWatchProc;
-extern ResetWriteWatchFunction resetWriteWatchProc;
 
 constexpr DWORD videoMemoryTotal = 0x10000000;
-extern LONG freeVideoMemory;
 
-// Changed only by interlocked exchange: the presentation timer reads them without the lock.
-extern volatile LONG presentPending;
-extern volatile LONG deviceLost;
+// Which depth format the device can read back as a texture.
+enum class DepthTextureFormat : LONG { none = 0, df16 = 1, df24 = 2, intz = 3 };
 
-// The device side: the one Direct3D 9 device of the process and what hangs on it. All start
-// at 0 / NULL; SetDisplayMode creates them and RestoreDisplayMode releases them.
-extern HWND gameWindow;
-extern LONG cooperativeWindowed;
-extern LONG windowSubclassed;
-extern WNDPROC originalWindowProc;
-extern d9::IDirect3D9 *direct3D9;
-extern d9::IDirect3DDevice9 *direct3DDevice9;
-extern d9::D3DPRESENT_PARAMETERS presentParameters;
-extern DirectDrawObject *deviceOwner;
-extern LONG useReferenceDevice;
-extern LONG pixelShader20Available;
-extern LONG clipTransformedVertices;
-// Depth format readable as a texture: 0 none, 1 DF16, 2 DF24, 3 INTZ.
-extern LONG depthTextureFormat;
-extern d9::IDirect3DSurface9 *depthReadbackTarget;
-extern d9::IDirect3DSurface9 *depthReadbackCopy;
-extern d9::IDirect3DTexture9 *whiteTexture;
-extern d9::ID3DXEffect *presentEffect;
-extern UINT presentTimerId;
-extern HHOOK activateHook;
-extern GammaRamp desktopGammaRamp;
+// The process-wide state of the DirectDraw side, in three records. Each starts as its
+// reset() leaves it, and the tests that build the state by hand start from that reset.
+// The members keep their names as names of their own below, so that the code reads them as
+// it always has.
+
+// What the library's entry points record: the module, the mode-change signal of the game
+// window's thread, and the write-watch functions.
+struct LibraryRecord {
+    HINSTANCE dllInstance;
+    HANDLE modeChangeEvent;
+    GetWriteWatchFunction getWriteWatchProc;
+    ResetWriteWatchFunction resetWriteWatchProc;
+};
+
+// The game window and how the library holds on to it.
+struct GameWindowRecord {
+    HWND gameWindow;
+    bool cooperativeWindowed;
+    bool windowSubclassed;
+    WNDPROC originalWindowProc;
+    HHOOK activateHook;
+};
+
+// The one Direct3D 9 device of the process and what hangs on it. SetDisplayMode creates
+// them and RestoreDisplayMode releases them; reset() forgets them without releasing.
+struct DeviceRecord {
+    d9::IDirect3D9 *direct3D9;
+    d9::IDirect3DDevice9 *direct3DDevice9;
+    d9::D3DPRESENT_PARAMETERS presentParameters;
+    DirectDrawObject *deviceOwner;
+    bool useReferenceDevice;
+    bool pixelShader20Available;
+    bool clipTransformedVertices;
+    DepthTextureFormat depthTextureFormat;
+    d9::IDirect3DSurface9 *depthReadbackTarget;
+    d9::IDirect3DSurface9 *depthReadbackCopy;
+    d9::IDirect3DTexture9 *whiteTexture;
+    d9::ID3DXEffect *presentEffect;
+    UINT presentTimerId;
+    GammaRamp desktopGammaRamp;
+    // Changed only by interlocked exchange: the presentation timer reads them without the lock.
+    volatile LONG presentPending;
+    volatile LONG deviceLost;
+    // What the video-memory surfaces have left of videoMemoryTotal.
+    LONG freeVideoMemory;
+};
+
+extern LibraryRecord libraryRecord;
+extern GameWindowRecord gameWindowRecord;
+extern DeviceRecord deviceRecord;
+void resetLibraryRecord();
+void resetGameWindowRecord();
+void resetDeviceRecord();
+
+inline HINSTANCE &dllInstance = libraryRecord.dllInstance;
+inline HANDLE &modeChangeEvent = libraryRecord.modeChangeEvent;
+inline GetWriteWatchFunction &getWriteWatchProc = libraryRecord.getWriteWatchProc;
+inline ResetWriteWatchFunction &resetWriteWatchProc = libraryRecord.resetWriteWatchProc;
+
+inline HWND &gameWindow = gameWindowRecord.gameWindow;
+inline bool &cooperativeWindowed = gameWindowRecord.cooperativeWindowed;
+inline bool &windowSubclassed = gameWindowRecord.windowSubclassed;
+inline WNDPROC &originalWindowProc = gameWindowRecord.originalWindowProc;
+inline HHOOK &activateHook = gameWindowRecord.activateHook;
+
+inline d9::IDirect3D9 *&direct3D9 = deviceRecord.direct3D9;
+inline d9::IDirect3DDevice9 *&direct3DDevice9 = deviceRecord.direct3DDevice9;
+inline d9::D3DPRESENT_PARAMETERS &presentParameters = deviceRecord.presentParameters;
+inline DirectDrawObject *&deviceOwner = deviceRecord.deviceOwner;
+inline bool &useReferenceDevice = deviceRecord.useReferenceDevice;
+inline bool &pixelShader20Available = deviceRecord.pixelShader20Available;
+inline bool &clipTransformedVertices = deviceRecord.clipTransformedVertices;
+inline DepthTextureFormat &depthTextureFormat = deviceRecord.depthTextureFormat;
+inline d9::IDirect3DSurface9 *&depthReadbackTarget = deviceRecord.depthReadbackTarget;
+inline d9::IDirect3DSurface9 *&depthReadbackCopy = deviceRecord.depthReadbackCopy;
+inline d9::IDirect3DTexture9 *&whiteTexture = deviceRecord.whiteTexture;
+inline d9::ID3DXEffect *&presentEffect = deviceRecord.presentEffect;
+inline UINT &presentTimerId = deviceRecord.presentTimerId;
+inline GammaRamp &desktopGammaRamp = deviceRecord.desktopGammaRamp;
+inline volatile LONG &presentPending = deviceRecord.presentPending;
+inline volatile LONG &deviceLost = deviceRecord.deviceLost;
+inline LONG &freeVideoMemory = deviceRecord.freeVideoMemory;
 
 // Loads the write-watch functions once; false when the system lacks them.
 bool lookUpWriteWatchOnce();

@@ -333,6 +333,18 @@ public:
     HRESULT getGammaRamp(DWORD flags, LPDDGAMMARAMP ramp);
     HRESULT setGammaRamp(DWORD flags, LPDDGAMMARAMP ramp);
 
+    // What ReleaseResourcesIID and RecreateResourcesIID ask of a surface: drop its Direct3D 9
+    // objects, or make them again and upload every pixel. Under apiLock.
+    void releaseResources();
+    void recreateResources();
+
+    // Lock and Unlock for the library's own callers, which hold apiLock already: what the
+    // public methods do under the internal-call bit. Unlock converts and uploads as the
+    // version of form does (the first three versions at once, the later two a back buffer
+    // at the next Flip or device draw).
+    HRESULT lockUnderApiLock(SurfaceForm form, const RECT *rect, void *descriptor, DWORD flags);
+    HRESULT unlockUnderApiLock(SurfaceForm form);
+
     // IDirect3DTexture
     HRESULT STDMETHODCALLTYPE Initialize(struct IDirect3DDevice *device, IDirectDrawSurface *surface) override;
     HRESULT STDMETHODCALLTYPE GetHandle(struct IDirect3DDevice *device, D3DTEXTUREHANDLE *handle) override;
@@ -370,8 +382,6 @@ private:
     void chargeVideoMemory();
     // The Direct3D 9 objects of the surface's kind, when a device exists.
     void createResources(bool atCreation);
-    void releaseResources();
-    void recreateResources();
     // Steps of the final Release after the counts reached zero: the first under apiLock, then
     // the rest, which deletes the object.
     void withdrawFromLookups();

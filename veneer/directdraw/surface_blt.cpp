@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "core/blit.h"
 #include "core/pixel_convert.h"
 #include "direct3d/draw_batch.h"
@@ -32,18 +33,6 @@ constexpr DWORD perPixelFlags = DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBL
 constexpr DWORD effectFlags = DDBLT_COLORFILL | DDBLT_DEPTHFILL | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
 constexpr DWORD fullScreenFlags = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE;
 
-bool resolveTargetsInUse()
-{
-    switch (settings.antialiasingSetting) {
-    case AntialiasingSetting::msaa2x:
-    case AntialiasingSetting::msaa4x:
-    case AntialiasingSetting::msaa8x:
-        return true;
-    default:
-        return false;
-    }
-}
-
 BlitRect blitRectOf(const RECT &rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
 // The surface's pixels for the blitter, when its descriptor describes no more than its memory
@@ -63,17 +52,12 @@ bool blitSurfaceOf(const SurfaceObject &surface, BlitSurface &pixels)
 // the Unlock by form that converts and uploads what the blitter wrote.
 void lockForBlit(SurfaceObject &surface, RECT *rect)
 {
-    static_cast<IDirectDrawSurface4 &>(surface).Lock(rect, &surface.surfaceDesc,
-                                                     DDLOCK_WRITEONLY | internalCallBit, nullptr);
+    surface.lockUnderApiLock(SurfaceForm::surface4, rect, &surface.surfaceDesc, DDLOCK_WRITEONLY);
 }
 
 void unlockForBlit(SurfaceObject &surface, BltForm form)
 {
-    const std::uintptr_t internal = internalCallBit;
-    if (form == BltForm::surface4)
-        static_cast<IDirectDrawSurface4 &>(surface).Unlock(reinterpret_cast<LPRECT>(internal));
-    else
-        static_cast<IDirectDrawSurface &>(surface).Unlock(reinterpret_cast<LPVOID>(internal));
+    surface.unlockUnderApiLock(form == BltForm::surface4 ? SurfaceForm::surface4 : SurfaceForm::surface1);
 }
 
 bool isRenderTarget(const SurfaceObject &surface)
@@ -103,27 +87,6 @@ D3DCOLOR gpuFillColor(const SurfaceObject &surface, DWORD fill)
     }
 }
 
-// Setting a render target resets the viewport; the game's is put back afterwards.
-class SavedViewport {
-public:
-    explicit SavedViewport(d9::IDirect3DDevice9 *device) : device(device)
-    {
-        saved = SUCCEEDED(device->GetViewport(&viewport));
-    }
-    ~SavedViewport()
-    {
-        if (saved)
-            device->SetViewport(&viewport);
-    }
-    SavedViewport(const SavedViewport &) = delete;
-    SavedViewport &operator=(const SavedViewport &) = delete;
-
-private:
-    d9::IDirect3DDevice9 *device;
-    d9::D3DVIEWPORT9 viewport = {};
-    bool saved = false;
-};
-
 // Clears the rectangle of the destination's render target and brings the result into its
 // staging copy.
 void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
@@ -144,7 +107,7 @@ void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
     }
     if (!surface.sysmemSurface)
         return;
-    if (resolveTargetsInUse()) {
+    if (multisamplingChosen(settings.antialiasingSetting)) {
         if (surface.resolveTarget) {
             device->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget, nullptr, d9::D3DTEXF_NONE);
             device->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
@@ -280,8 +243,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
     // A render target the device drew into is read back before its pixels are read.
     if (isRenderTarget(source)) {
         lockForBlit(source, &sourceRect);
-        static_cast<IDirectDrawSurface4 &>(source).Unlock(
-            reinterpret_cast<LPRECT>(std::uintptr_t(internalCallBit)));
+        source.unlockUnderApiLock(SurfaceForm::surface4);
     }
     if (source.surfaceDesc.ddpfPixelFormat.dwFourCC != 0) {
         copyCompressed(destination, source, form);

@@ -139,12 +139,12 @@ bool sharedPixels(const SurfaceObject &surface, const DibGeometry &dib, SharedPi
 // device drew, the version-1 Unlock converts and uploads what was written at once.
 void lockSurface(SurfaceObject &surface)
 {
-    static_cast<IDirectDrawSurface4 &>(surface).Lock(nullptr, &surface.surfaceDesc, internalCallBit, nullptr);
+    surface.lockUnderApiLock(SurfaceForm::surface4, nullptr, &surface.surfaceDesc, 0);
 }
 
 void unlockSurface(SurfaceObject &surface)
 {
-    static_cast<IDirectDrawSurface &>(surface).Unlock(reinterpret_cast<LPVOID>(std::uintptr_t(internalCallBit)));
+    surface.unlockUnderApiLock(SurfaceForm::surface1);
 }
 
 // Under an open Lock: what GDI drew since the last fill goes into pixelMemory. Only 8-, 16-

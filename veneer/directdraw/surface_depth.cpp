@@ -2,6 +2,7 @@
 // written by the CPU, so Lock draws the Z buffer (as a depth texture) into a half-size float
 // target and spreads each value over a 2 x 2 block, and Unlock draws depth-only triangles,
 // one per run of nearly equal values.
+#include "common/direct3d9_helpers.h"
 #include "directdraw/surface_depth.h"
 
 #include <cstdint>
@@ -90,34 +91,19 @@ DWORD depthFromFloat(float f, float largest)
     return DWORD(f * largest);
 }
 
-template <typename T>
-void releaseAndClear(T *&object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 DWORD depthTextureFourCC()
 {
     switch (depthTextureFormat) {
-    case 1:
+    case DepthTextureFormat::df16:
         return MAKEFOURCC('D', 'F', '1', '6');
-    case 2:
+    case DepthTextureFormat::df24:
         return MAKEFOURCC('D', 'F', '2', '4');
-    case 3:
+    case DepthTextureFormat::intz:
         return MAKEFOURCC('I', 'N', 'T', 'Z');
-    default:
-        return 0;
+    case DepthTextureFormat::none:
+        break;
     }
-}
-
-bool multisamplingChosen()
-{
-    return settings.antialiasingSetting == AntialiasingSetting::msaa2x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa4x ||
-           settings.antialiasingSetting == AntialiasingSetting::msaa8x;
+    return 0;
 }
 
 // A depth texture has no samples of its own, so the screen's render targets give theirs up
@@ -146,28 +132,6 @@ void stopMultisampling(d9::IDirect3DDevice9 *device)
     settings.antialiasingSetting = AntialiasingSetting::application;
     device->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS, FALSE);
 }
-
-// The device's viewport, kept across a change of render target or depth surface (setting
-// a render target resets it to the whole target).
-class SavedViewport {
-public:
-    explicit SavedViewport(d9::IDirect3DDevice9 *device) : device(device)
-    {
-        saved = SUCCEEDED(device->GetViewport(&viewport));
-    }
-    ~SavedViewport()
-    {
-        if (saved)
-            device->SetViewport(&viewport);
-    }
-    SavedViewport(const SavedViewport &) = delete;
-    SavedViewport &operator=(const SavedViewport &) = delete;
-
-private:
-    d9::IDirect3DDevice9 *device;
-    d9::D3DVIEWPORT9 viewport = {};
-    bool saved = false;
-};
 
 // Makes depth the device's depth surface for a scope, with a viewport over as much of it as
 // the render target allows, and puts the game's depth surface and viewport back afterwards.
@@ -215,7 +179,7 @@ private:
 bool makeDepthTexture(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer, DWORD fourCC)
 {
     const UINT width = zBuffer.surfaceDesc.dwWidth, height = zBuffer.surfaceDesc.dwHeight;
-    if (multisamplingChosen())
+    if (multisamplingChosen(settings.antialiasingSetting))
         stopMultisampling(device);
     releaseAndClear(zBuffer.texture);
     d9::IDirect3DTexture9 *texture = nullptr;

@@ -60,11 +60,9 @@ bool isInternalUnlock(const void *argument)
     return reinterpret_cast<std::uintptr_t>(argument) == internalCallBit;
 }
 
-HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, DWORD flags,
-                    LockForm form)
+HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWORD flags,
+                 LockForm form)
 {
-    const bool internal = (flags & internalCallBit) != 0;
-    MethodLock lock(internal, "DDS LOCK");
     if (!descriptor)
         return DDERR_INVALIDPARAMS;
     DDSURFACEDESC2 &desc = surface.surfaceDesc;
@@ -114,9 +112,8 @@ HRESULT lockSurface(SurfaceObject &surface, const RECT *rect, void *descriptor, 
     return DD_OK;
 }
 
-HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm form)
+HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
 {
-    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
     if ((surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) && surface.renderTarget &&
         direct3DDevice9 && surface.isLocked) {
         // Nothing written: the lock stays open, as for colour surfaces.
@@ -155,12 +152,27 @@ HRESULT unlockSurface(SurfaceObject &surface, const void *argument, LockForm for
 
 } // namespace
 
+// A game may pass the internal-call bit too; it then runs as the library's own calls do.
 HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWORD flags, HANDLE)
 {
-    return lockSurface(*this, rect, descriptor, flags, lockFormOf(form));
+    MethodLock lock((flags & internalCallBit) != 0, "DDS LOCK");
+    return lockHeld(*this, rect, descriptor, flags, lockFormOf(form));
 }
 
 HRESULT SurfaceObject::unlock(SurfaceForm form, const void *argument)
 {
-    return unlockSurface(*this, argument, lockFormOf(form));
+    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    return unlockHeld(*this, lockFormOf(form));
+}
+
+HRESULT SurfaceObject::lockUnderApiLock(SurfaceForm form, const RECT *rect, void *descriptor, DWORD flags)
+{
+    traceNothing("DDS LOCK");
+    return lockHeld(*this, rect, descriptor, flags | internalCallBit, lockFormOf(form));
+}
+
+HRESULT SurfaceObject::unlockUnderApiLock(SurfaceForm form)
+{
+    traceNothing("DDS UNLOCK");
+    return unlockHeld(*this, lockFormOf(form));
 }

@@ -34,7 +34,7 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
     const DWORD bytes = std::min(describedPixelBytes(target), describedPixelBytes(*source));
     if (source != &target && bytes)
         memcpy(target.pixelMemory, source->pixelMemory, bytes);
-    target.unlock(SurfaceForm::surface4, reinterpret_cast<LPRECT>(static_cast<ULONG_PTR>(internalCallBit)));
+    target.unlockUnderApiLock(SurfaceForm::surface4);
     DWORD &caps = target.surfaceDesc.ddsCaps.dwCaps;
     caps = (caps & ~DWORD(DDSCAPS_SYSTEMMEMORY)) | DDSCAPS_VIDEOMEMORY;
     return DD_OK;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "core/surface_layout.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
@@ -16,13 +17,6 @@ d9::D3DMULTISAMPLE_TYPE surfaceMultisample()
 {
     return settings.antialiasingSetting == AntialiasingSetting::msaa8x ? d9::D3DMULTISAMPLE_8_SAMPLES
                                                                         : d9::D3DMULTISAMPLE_NONE;
-}
-
-bool resolveTargetsWanted()
-{
-    AntialiasingSetting setting = settings.antialiasingSetting;
-    return setting == AntialiasingSetting::msaa2x || setting == AntialiasingSetting::msaa4x ||
-           setting == AntialiasingSetting::msaa8x;
 }
 
 void putLittleEndian(BYTE *at, DWORD value)
@@ -66,15 +60,6 @@ BYTE *buildDdsImage(const DDSURFACEDESC2 &desc, DWORD imageBytes)
         putLittleEndian(image + 108, DDSCAPS_TEXTURE | DDSCAPS_ALPHA);
     }
     return image;
-}
-
-template <typename T>
-void releaseAndClear(T *&object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
 }
 
 } // namespace
@@ -124,7 +109,7 @@ void SurfaceObject::createResources(bool atCreation)
                                             FALSE, &renderTarget565, nullptr);
         direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R5G6B5,
                                                      d9::D3DPOOL_SYSTEMMEM, &sysmem565, nullptr);
-        if (resolveTargetsWanted()) {
+        if (multisamplingChosen(settings.antialiasingSetting)) {
             direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8,
                                                 d9::D3DMULTISAMPLE_NONE, 0, FALSE, &resolveTarget,
                                                 nullptr);
@@ -162,8 +147,7 @@ void SurfaceObject::recreateResources()
         return;
     // The new render target is empty: Lock must not read it back over the pixels.
     gpuWritten = 0;
-    IDirectDrawSurface4 *self = this;
-    self->Lock(nullptr, &surfaceDesc, internalCallBit, nullptr);
+    lockUnderApiLock(SurfaceForm::surface4, nullptr, &surfaceDesc, 0);
     // Mark every page as written so that Unlock uploads all of it. A plain self-copy would be
     // removed by the compiler, and the write watch would then see nothing.
     SYSTEM_INFO system;
@@ -171,7 +155,7 @@ void SurfaceObject::recreateResources()
     volatile BYTE *pixels = pixelMemory;
     for (DWORD offset = 0; offset < pixelBytes; offset += system.dwPageSize)
         pixels[offset] = pixels[offset];
-    self->Unlock(reinterpret_cast<LPRECT>(uintptr_t(internalCallBit)));
+    unlockUnderApiLock(SurfaceForm::surface4);
     gpuWritten = 0;
     InterlockedExchange(&presentPending, 0);
 }

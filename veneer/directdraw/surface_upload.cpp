@@ -30,20 +30,6 @@ bool isTextureSurface(const SurfaceObject &surface)
     return (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) != 0;
 }
 
-// With multisampled targets the copies go through the plain resolve targets. The depth
-// read-back may turn the setting off for good.
-bool resolveTargetsInUse()
-{
-    switch (settings.antialiasingSetting) {
-    case AntialiasingSetting::msaa2x:
-    case AntialiasingSetting::msaa4x:
-    case AntialiasingSetting::msaa8x:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether a locked copy holds at least width x height pixels, so that whole-surface copies
 // stay inside it even when the descriptor's size changed after the objects were made.
 bool covers(const d9::D3DSURFACE_DESC &desc, DWORD width, DWORD height)
@@ -256,7 +242,7 @@ void readBackDrawnColors(SurfaceObject &surface)
 {
     surface.gpuWritten = 0;
     flushBatch();
-    const bool resolve = resolveTargetsInUse();
+    const bool resolve = multisamplingChosen(settings.antialiasingSetting);
     if (surface.renderTarget && surface.sysmemSurface) {
         if (resolve && surface.resolveTarget) {
             direct3DDevice9->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget,
@@ -322,7 +308,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
         direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
         return;
     }
-    if (resolveTargetsInUse() && objects.resolveTarget) {
+    if (multisamplingChosen(settings.antialiasingSetting) && objects.resolveTarget) {
         direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
         direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
                                      d9::D3DTEXF_NONE);
