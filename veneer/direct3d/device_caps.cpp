@@ -177,6 +177,14 @@ D3DDEVICEDESC foundDeviceDescription()
     return desc;
 }
 
+D3DDEVICEDESC deviceCapsDescription1()
+{
+    D3DDEVICEDESC desc = description(deviceDescriptionSize1, {0x100, 0x5, 0x3F}, 8, DDBD_16);
+    memset(reinterpret_cast<BYTE *>(&desc) + deviceDescriptionSize1, 0,
+           sizeof desc - deviceDescriptionSize1);
+    return desc;
+}
+
 D3DDEVICEDESC7 deviceCapsDescription7()
 {
     return description7({0x330190, 0x805, 0x3F}, {0x310180, 0x805, 0x3F});
