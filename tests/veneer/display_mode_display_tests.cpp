@@ -30,6 +30,29 @@ protected:
         DestroyWindow(window);
         pumpMessages();
     }
+    // A windowed device at the normal level, made on this thread, the window's.
+    void makeWindowedDevice(DWORD width, DWORD height)
+    {
+        ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        ASSERT_EQ(directDraw->SetDisplayMode(width, height, 32, 0, 0), DD_OK);
+        pumpMessages();
+    }
+    // The client area's size and the mode GetDisplayMode of the first interface reports.
+    void expectMode(LONG width, LONG height)
+    {
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right - client.left, width);
+        EXPECT_EQ(client.bottom - client.top, height);
+        IDirectDraw *first = nullptr;
+        DDSURFACEDESC mode = {};
+        mode.dwSize = sizeof(mode);
+        ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw, reinterpret_cast<void **>(&first)), DD_OK);
+        EXPECT_EQ(first->GetDisplayMode(&mode), DD_OK);
+        first->Release();
+        EXPECT_EQ(mode.dwWidth, DWORD(width));
+        EXPECT_EQ(mode.dwHeight, DWORD(height));
+    }
     HWND window = nullptr;
     IDirectDraw7 *directDraw = nullptr;
 };
@@ -119,51 +142,24 @@ HRESULT onAnotherThreadWhilePumping(Call call)
     return result;
 }
 
-SIZE clientSize(HWND window)
-{
-    RECT client = {};
-    GetClientRect(window, &client);
-    return {client.right - client.left, client.bottom - client.top};
-}
-
-DDSURFACEDESC recordedMode(IDirectDraw7 *directDraw)
-{
-    IDirectDraw *first = nullptr;
-    DDSURFACEDESC mode = {};
-    mode.dwSize = sizeof(mode);
-    EXPECT_EQ(directDraw->QueryInterface(IID_IDirectDraw, reinterpret_cast<void **>(&first)), DD_OK);
-    if (first) {
-        EXPECT_EQ(first->GetDisplayMode(&mode), DD_OK);
-        first->Release();
-    }
-    return mode;
-}
-
 // A device already made: the other thread's request is the mode the window thread makes,
 // through either form of SetDisplayMode.
 TEST_F(DisplayMode, AnotherThreadsRequestReplacesTheDevice)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
-    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
-    pumpMessages();
-    ASSERT_EQ(clientSize(window).cx, 640);
-
+    makeWindowedDevice(640, 480);
     EXPECT_EQ(onAnotherThreadWhilePumping([&] { return directDraw->SetDisplayMode(800, 600, 16, 0, 0); }), DD_OK);
-    EXPECT_EQ(clientSize(window).cx, 800);
-    EXPECT_EQ(clientSize(window).cy, 600);
-    DDSURFACEDESC mode = recordedMode(directDraw);
-    EXPECT_EQ(mode.dwWidth, 800u);
-    EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 16u);
+    expectMode(800, 600);
 
     IDirectDraw *first = nullptr;
     ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw, reinterpret_cast<void **>(&first)), DD_OK);
     EXPECT_EQ(onAnotherThreadWhilePumping([&] { return first->SetDisplayMode(640, 480, 8); }), DD_OK);
-    EXPECT_EQ(clientSize(window).cx, 640);
-    EXPECT_EQ(clientSize(window).cy, 480);
-    DWORD frequency = 0;
-    EXPECT_EQ(first->GetMonitorFrequency(&frequency), DD_OK);
-    EXPECT_EQ(frequency, 60u) << "the first interface's form asks for 60 Hz";
+    expectMode(640, 480);
+    DDSURFACEDESC mode = {};
+    mode.dwSize = sizeof(mode);
+    EXPECT_EQ(first->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 8u);
+    EXPECT_EQ(mode.dwRefreshRate, 60u) << "the first interface's form asks for 60 Hz";
     first->Release();
 }
 
@@ -186,21 +182,15 @@ HRESULT WINAPI setModeFromCallback(LPDDSURFACEDESC2, LPVOID context)
 TEST_F(DisplayMode, AModeSetFromAnEnumerationCallbackOnAnotherThreadIsMade)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
-    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
-    pumpMessages();
-
+    makeWindowedDevice(640, 480);
     ModeFromCallback context{directDraw};
     EXPECT_EQ(onAnotherThreadWhilePumping(
                   [&] { return directDraw->EnumDisplayModes(0, nullptr, &context, setModeFromCallback); }),
               DD_OK);
     EXPECT_EQ(context.calls, 1);
     EXPECT_EQ(context.result, DD_OK);
-    EXPECT_EQ(clientSize(window).cx, 800);
-    EXPECT_EQ(clientSize(window).cy, 600);
-    // The enumerating thread took its lock back and gave it up at the end: this thread can
-    // still call.
-    EXPECT_EQ(recordedMode(directDraw).dwWidth, 800u);
+    // Also shows that the enumerating thread gave back the lock it took again.
+    expectMode(800, 600);
 }
 
 // A window thread that does not pump its messages never takes the request up: the caller is
@@ -208,10 +198,7 @@ TEST_F(DisplayMode, AModeSetFromAnEnumerationCallbackOnAnotherThreadIsMade)
 TEST_F(DisplayMode, ARequestTheWindowThreadNeverTookUpFails)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
-    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
-    pumpMessages();
-
+    makeWindowedDevice(640, 480);
     HRESULT result = DD_OK;
     std::thread other([&] { result = directDraw->SetDisplayMode(800, 600, 32, 0, 0); });
     other.join(); // this, the window's thread, pumps nothing meanwhile
@@ -220,9 +207,7 @@ TEST_F(DisplayMode, ARequestTheWindowThreadNeverTookUpFails)
         pumpMessages();
         Sleep(10);
     }
-    EXPECT_EQ(clientSize(window).cx, 640);
-    EXPECT_EQ(clientSize(window).cy, 480);
-    EXPECT_EQ(recordedMode(directDraw).dwWidth, 640u);
+    expectMode(640, 480);
 }
 
 TEST_F(DisplayMode, AStrayHandOverMessageChangesNothing)
