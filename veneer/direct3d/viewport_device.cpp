@@ -32,10 +32,6 @@ constexpr DWORD lightStateRenderState[lightStateTypeCount] = {
 // The light states a game can read back end before COLORVERTEX.
 constexpr DWORD readableLightStates = 8;
 
-// A version-2 draw of lit vertices turned D3DRS_LIGHTING off, and the next draw of
-// vertices to be lit turns it on again.
-bool lightingSuppressed = false;
-
 } // namespace
 
 ViewportObject *ViewportDevice::liveCurrentViewport() const
@@ -81,7 +77,10 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
         return;
     // Without a Direct3D 9 device this fails and the device has no render target yet.
     setRenderTargetInterface(target);
-    if (!target->rootSurface)
+    // A surface outside any chain brings no depth buffer, and the shared state is only
+    // replayed for it when no device has written the defaults yet: a first device must not
+    // start from a shadow of zeros that its setters would compare with.
+    if (!target->rootSurface && deviceShadow.shadowInitialised)
         return;
     attachDepthBufferOf(target);
     IDirect3D7 *owner7 = target->owner && target->owner->directDraw7Proxy
@@ -176,7 +175,6 @@ HRESULT ViewportDevice::readTransform(DWORD type, D3DMATRIX *matrix)
 
 void replayViewportDeviceState()
 {
-    lightingSuppressed = false;
     if (!direct3DDevice9)
         return;
     for (DWORD type = 1; type < lightStateTypeCount; ++type)
@@ -194,20 +192,11 @@ void setLightingForVertexType(bool lit)
 {
     if (!direct3DDevice9)
         return;
-    if (lit) {
-        if (!lightingSuppressed)
-            return;
-        flushBatch();
-        direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
-        lightingSuppressed = false;
-        return;
-    }
-    // The lights may have turned lighting on since.
+    // The lights and the version-7 states may have changed it since the last such draw.
     DWORD lighting = FALSE;
     direct3DDevice9->GetRenderState(d9::D3DRS_LIGHTING, &lighting);
-    if (!lighting)
+    if ((lighting != FALSE) == lit)
         return;
     flushBatch();
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
-    lightingSuppressed = true;
+    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, lit ? TRUE : FALSE);
 }

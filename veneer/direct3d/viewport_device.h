@@ -44,6 +44,7 @@ public:
 // material, the current viewport and every active light of a viewport's list.
 void replayViewportDeviceState();
 
-// The version-2 draws of D3DVERTEX and D3DLVERTEX: the first is lit by Direct3D 9, the
-// second carries its own colours. Flushes what was batched under the other setting first.
+// The version-2 draws of D3DVERTEX and D3DLVERTEX: the first is always lit by Direct3D 9,
+// the second always carries its own colours (that version has no LIGHTING state). Flushes
+// what was batched under the other setting first.
 void setLightingForVertexType(bool lit);
