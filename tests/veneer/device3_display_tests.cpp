@@ -387,11 +387,19 @@ TEST_F(Device3, ANewDirect3D9DeviceDrawsTheSceneAsBefore)
     IDirectDrawSurface7 *target = createRenderTarget();
     Scene scene = litScene(target);
     ASSERT_NE(scene.device, nullptr);
-    // Lit, the green texture shows at half strength; unlit it would show in full.
+    // Lit, the green texture shows at half strength; unlit, or under a white ambient light,
+    // it would show in full.
     addLight(scene.viewport, farPointLight(1, 0.5f, 0));
-    ASSERT_EQ(scene.device->SetLightState(D3DLIGHTSTATE_AMBIENT, 0), DD_OK);
-    // Version 7's LIGHTING (137): stored, yet the scene stays lit.
+    D3DMATERIAL record = materialRecord({{1}, {1}, {1}, {1}});
+    record.dcvAmbient = {{1}, {1}, {1}, {1}};
+    IDirect3DMaterial3 *material = createMaterial(record);
+    D3DMATERIALHANDLE handle = 0;
+    ASSERT_EQ(material->GetHandle(scene.device, &handle), DD_OK);
+    ASSERT_EQ(scene.device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle), DD_OK);
+    // Version 7's LIGHTING (137) and AMBIENT (139): stored, yet the scene stays lit and
+    // without ambient light.
     ASSERT_EQ(scene.device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
+    ASSERT_EQ(scene.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00FFFFFF), DD_OK);
     DWORD value = TRUE;
     EXPECT_EQ(scene.device->GetRenderState(D3DRENDERSTATE_LIGHTING, &value), DD_OK);
     EXPECT_EQ(value, DWORD(FALSE));
