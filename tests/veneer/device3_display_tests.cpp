@@ -405,21 +405,8 @@ TEST_F(Device3, ANewDirect3D9DeviceDrawsTheSceneAsBefore)
     EXPECT_EQ(value, DWORD(FALSE));
 
     // A green texture modulates the lit colour.
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    desc.dwWidth = desc.dwHeight = 8;
-    desc.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
-    IDirectDrawSurface7 *texture7 = createSurface(desc);
+    IDirectDrawSurface7 *texture7 = solidTexture(green.rgb);
     ASSERT_NE(texture7, nullptr);
-    DDSURFACEDESC2 locked = {};
-    locked.dwSize = sizeof(locked);
-    ASSERT_EQ(texture7->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
-    for (DWORD y = 0; y < 8; ++y)
-        for (DWORD x = 0; x < 8; ++x)
-            reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch)[x] = green.rgb;
-    ASSERT_EQ(texture7->Unlock(nullptr), DD_OK);
     IDirect3DTexture2 *texture = interfaceOf<IDirect3DTexture2>(texture7, IID_IDirect3DTexture2);
     ASSERT_EQ(scene.device->SetTexture(0, texture), DD_OK);
 

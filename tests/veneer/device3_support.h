@@ -112,6 +112,29 @@ protected:
         EXPECT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
         return keep(back);
     }
+    // An 8 x 8 texture of one X8R8G8B8 colour.
+    IDirectDrawSurface7 *solidTexture(DWORD rgb)
+    {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        desc.dwWidth = desc.dwHeight = 8;
+        desc.ddpfPixelFormat = {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
+        IDirectDrawSurface7 *texture = createSurface(desc);
+        if (!texture)
+            return nullptr;
+        DDSURFACEDESC2 locked = {};
+        locked.dwSize = sizeof(locked);
+        EXPECT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        if (!locked.lpSurface)
+            return texture;
+        for (DWORD y = 0; y < 8; ++y)
+            for (DWORD x = 0; x < 8; ++x)
+                reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch)[x] = rgb;
+        EXPECT_EQ(texture->Unlock(nullptr), DD_OK);
+        return texture;
+    }
     IDirect3DDevice3 *createDevice3(IDirectDrawSurface7 *target)
     {
         IDirect3DDevice3 *device = nullptr;

@@ -27,12 +27,19 @@ constexpr FixedVertexType fixedVertexTypes[] = {
     {D3DVT_TLVERTEX, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, false, false},
 };
 
-const FixedVertexType *findVertexType(D3DVERTEXTYPE type)
+// The format of a vertex type, with Direct3D 9's lighting set for it; false for a type
+// without a format, which would put an arbitrary layout into the batch.
+bool prepareVertexType(D3DVERTEXTYPE type, DWORD &fvf)
 {
-    for (const FixedVertexType &known : fixedVertexTypes)
-        if (known.type == type)
-            return &known;
-    return nullptr;
+    for (const FixedVertexType &known : fixedVertexTypes) {
+        if (known.type != type)
+            continue;
+        if (known.untransformed)
+            setLightingForVertexType(known.lit);
+        fvf = known.fvf;
+        return true;
+    }
+    return false;
 }
 
 // The six formats a version-2 game may ask a texture in: the uncompressed ones of the list.
@@ -120,13 +127,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::GetDirect3D(IDirect3D2 **d3d)
     ApiLockGuard lock;
     if (!d3d)
         return E_INVALIDARG;
-    IDirect3D2 *answer = DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr;
-    *d3d = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr, d3d, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::SetCurrentViewport(IDirect3DViewport2 *viewport)
@@ -141,12 +142,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::GetCurrentViewport(IDirect3DVie
     if (!viewport)
         return E_INVALIDARG;
     // Handed out with a reference, which the caller releases as with any COM getter.
-    IDirect3DViewport3 *answer = liveCurrentViewport();
-    *viewport = reinterpret_cast<IDirect3DViewport2 *>(answer);
-    lock.unlock();
-    if (answer)
-        answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, reinterpret_cast<IDirect3DViewport2 *>(liveCurrentViewport()), viewport, DD_OK);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::SetRenderTarget(IDirectDrawSurface *surface, DWORD flags)
@@ -164,12 +160,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::GetRenderTarget(IDirectDrawSurf
     // The game holds its surfaces as the IDirectDrawSurface3 that CreateSurface handed out.
     IDirectDrawSurface *answer =
         target ? reinterpret_cast<IDirectDrawSurface *>(static_cast<IDirectDrawSurface3 *>(target->surface3Proxy)) : nullptr;
-    *surface = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, answer, surface, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::Begin(D3DPRIMITIVETYPE d3dpt, D3DVERTEXTYPE vertex_type, DWORD flags) { return E_NOTIMPL; }
@@ -221,13 +212,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawPrimitive(D3DPRIMITIVETYPE 
     ApiLockGuard lock;
     if (!direct3DDevice9)
         return DD_OK;
-    // A type without a format would put an arbitrary layout into the batch.
-    const FixedVertexType *known = findVertexType(vertex_type);
-    if (!known)
+    DWORD fvf = 0;
+    if (!prepareVertexType(vertex_type, fvf))
         return DDERR_INVALIDPARAMS;
-    if (known->untransformed)
-        setLightingForVertexType(known->lit);
-    return draw(primitive_type, known->fvf, vertices, vertex_count);
+    return draw(primitive_type, fvf, vertices, vertex_count);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitive_type, D3DVERTEXTYPE vertex_type, void *vertices, DWORD vertex_count, WORD *indices, DWORD index_count, DWORD flags)
@@ -235,12 +223,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawIndexedPrimitive(D3DPRIMITI
     ApiLockGuard lock;
     if (!direct3DDevice9)
         return DD_OK;
-    const FixedVertexType *known = findVertexType(vertex_type);
-    if (!known)
+    DWORD fvf = 0;
+    if (!prepareVertexType(vertex_type, fvf))
         return DDERR_INVALIDPARAMS;
-    if (known->untransformed)
-        setLightingForVertexType(known->lit);
-    return drawIndexed(primitive_type, known->fvf, vertices, vertex_count, indices, index_count);
+    return drawIndexed(primitive_type, fvf, vertices, vertex_count, indices, index_count);
 }
 
 // Kept for GetClipStatus only: unlike versions 3 and 7 nothing reaches Direct3D 9.
@@ -256,8 +242,5 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::SetClipStatus(D3DCLIPSTATUS *cl
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::GetClipStatus(D3DCLIPSTATUS *clip_status)
 {
     ApiLockGuard lock;
-    if (!clip_status)
-        return E_INVALIDARG;
-    *clip_status = clipStatus;
-    return DD_OK;
+    return readClipStatus(clip_status);
 }

@@ -82,13 +82,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetDirect3D(IDirect3D3 **d3d)
     if (!d3d)
         return E_INVALIDARG;
     // The owner may have been released by the game since the device was made.
-    IDirect3D3 *answer = DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr;
-    *d3d = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr, d3d, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::SetCurrentViewport(IDirect3DViewport3 *viewport)
@@ -103,12 +97,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetCurrentViewport(IDirect3DVie
     if (!viewport)
         return E_INVALIDARG;
     // Handed out with a reference, which the caller releases as with any COM getter.
-    IDirect3DViewport3 *answer = liveCurrentViewport();
-    *viewport = answer;
-    lock.unlock();
-    if (answer)
-        answer->AddRef();
-    return DD_OK;
+    return handOutWithReference<IDirect3DViewport3>(lock, liveCurrentViewport(), viewport, DD_OK);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::SetRenderTarget(IDirectDrawSurface4 *surface, DWORD flags)
@@ -123,13 +112,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetRenderTarget(IDirectDrawSurf
     if (!surface)
         return E_INVALIDARG;
     SurfaceObject *target = liveRenderTarget();
-    IDirectDrawSurface4 *answer = target ? target->surface4Proxy : nullptr;
-    *surface = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference<IDirectDrawSurface4>(lock, target ? target->surface4Proxy : nullptr, surface, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::Begin(D3DPRIMITIVETYPE d3dpt, DWORD fvf, DWORD flags) { return E_NOTIMPL; }
@@ -201,10 +184,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::SetClipStatus(D3DCLIPSTATUS *cl
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetClipStatus(D3DCLIPSTATUS *clip_status)
 {
     ApiLockGuard lock;
-    if (!clip_status)
-        return E_INVALIDARG;
-    *clip_status = clipStatus;
-    return DD_OK;
+    return readClipStatus(clip_status);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE primitive_type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *strided_data, DWORD vertex_count, DWORD flags)
@@ -267,11 +247,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetTexture(DWORD stage, IDirect
         return E_INVALIDARG;
     // A texture the game has released since is not handed back.
     IDirect3DTexture2 *answer = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
-    *texture = answer;
-    lock.unlock();
-    if (answer)
-        answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, answer, texture, DD_OK);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::SetTexture(DWORD stage, IDirect3DTexture2 *texture)

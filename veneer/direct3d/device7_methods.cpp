@@ -108,13 +108,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetDirect3D(IDirect3D7 **d3d)
     if (!d3d)
         return E_INVALIDARG;
     // The owner may have been released by the game since the device was made.
-    IDirect3D7 *answer = DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr;
-    *d3d = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr, d3d, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderTarget(IDirectDrawSurface7 **surface)
@@ -124,13 +118,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderTarget(IDirectDrawSurf
         return E_INVALIDARG;
     // A render target the game has released since is never handed back.
     SurfaceObject *target = liveRenderTarget();
-    IDirectDrawSurface7 *answer = target ? target->surface7Proxy : nullptr;
-    *surface = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference<IDirectDrawSurface7>(lock, target ? target->surface7Proxy : nullptr, surface, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::Clear(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil)

@@ -5,6 +5,7 @@
 // A device version is a front: it checks its own arguments, takes apiLock, turns its
 // interfaces into our objects and calls these routines. Everything here runs with apiLock
 // held.
+#include "common/api_lock.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 #include "core/device_state_tables.h"
@@ -114,6 +115,20 @@ private:
 HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
                          DWORD startVertex, DWORD vertexCount, const WORD *indices,
                          DWORD indexCount, bool indexed);
+
+// What the getters of every version end with: *out = answer, and a reference added for the
+// caller after apiLock is left. `missing` is answered, after *out = nullptr, when there is
+// nothing to hand out.
+template <typename Interface>
+HRESULT handOutWithReference(ApiLockGuard &lock, Interface *answer, Interface **out, HRESULT missing)
+{
+    *out = answer;
+    lock.unlock();
+    if (!answer)
+        return missing;
+    answer->AddRef();
+    return DD_OK;
+}
 
 // The live devices of every version.
 namespace liveDevices {

@@ -308,60 +308,54 @@ bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &stat
     return true;
 }
 
-HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+namespace {
+
+VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer *source) { return vertexBufferFromInterface(source); }
+VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer7 *source) { return vertexBufferFromInterface7(source); }
+
+// ProcessVertices of both versions: the checks, the matrices fetched with apiLock left, the
+// checks again (the game may have released a buffer or the device meanwhile), the loop.
+template <typename Source, typename Device>
+HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD destIndex, DWORD count,
+                       Source *source, DWORD sourceIndex, Device *device)
 {
     ApiLockGuard lock;
     if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
         return E_INVALIDARG;
     ProcessingDeviceState state = {};
-    HRESULT result = checkSourceBuffer(vertexBufferFromInterface(source), sourceIndex, count);
+    HRESULT result = checkSourceBuffer(sourceBuffer(source), sourceIndex, count);
     if (SUCCEEDED(result))
-        result = checkDestinationAndDevice(*this, destIndex, count, device, state);
+        result = checkDestinationAndDevice(destination, destIndex, count, device, state);
     if (FAILED(result))
         return result;
 
     const Matrix4 combined = combinedTransform(lock, device);
 
-    const VertexBufferObject *from = vertexBufferFromInterface(source);
+    const VertexBufferObject *from = sourceBuffer(source);
     result = checkSourceBuffer(from, sourceIndex, count);
     if (SUCCEEDED(result))
-        result = checkDestinationAndDevice(*this, destIndex, count, device, state);
+        result = checkDestinationAndDevice(destination, destIndex, count, device, state);
     if (FAILED(result))
         return result;
     ScreenExtent extent = {state.clipStatus->minx, state.clipStatus->maxx, state.clipStatus->miny,
                            state.clipStatus->maxy};
-    processPacked(from->vertices + size_t(sourceIndex) * from->stride, from->stride, destIndex,
-                  count, vertexOp, combined, state, extent);
+    destination.processPacked(from->vertices + size_t(sourceIndex) * from->stride, from->stride,
+                              destIndex, count, vertexOp, combined, state, extent);
     return DD_OK;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+{
+    return processBuffers(*this, vertexOp, destIndex, count, source, sourceIndex, device);
 }
 
 HRESULT VertexBufferObject::processVertices7(DWORD vertexOp, DWORD destIndex, DWORD count,
                                              IDirect3DVertexBuffer7 *source, DWORD sourceIndex,
                                              IDirect3DDevice7 *device)
 {
-    ApiLockGuard lock;
-    if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
-        return E_INVALIDARG;
-    ProcessingDeviceState state = {};
-    HRESULT result = checkSourceBuffer(vertexBufferFromInterface7(source), sourceIndex, count);
-    if (SUCCEEDED(result))
-        result = checkDestinationAndDevice(*this, destIndex, count, device, state);
-    if (FAILED(result))
-        return result;
-
-    const Matrix4 combined = combinedTransform(lock, device);
-
-    const VertexBufferObject *from = vertexBufferFromInterface7(source);
-    result = checkSourceBuffer(from, sourceIndex, count);
-    if (SUCCEEDED(result))
-        result = checkDestinationAndDevice(*this, destIndex, count, device, state);
-    if (FAILED(result))
-        return result;
-    ScreenExtent extent = {state.clipStatus->minx, state.clipStatus->maxx, state.clipStatus->miny,
-                           state.clipStatus->maxy};
-    processPacked(from->vertices + size_t(sourceIndex) * from->stride, from->stride, destIndex,
-                  count, vertexOp, combined, state, extent);
-    return DD_OK;
+    return processBuffers(*this, vertexOp, destIndex, count, source, sourceIndex, device);
 }
 
 HRESULT VertexBufferObject::processVerticesStrided7(DWORD vertexOp, DWORD destIndex, DWORD count,

@@ -95,6 +95,14 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
     deviceShadow.shadowInitialised = true;
 }
 
+HRESULT ViewportDevice::readClipStatus(D3DCLIPSTATUS *status) const
+{
+    if (!status)
+        return E_INVALIDARG;
+    *status = clipStatus;
+    return DD_OK;
+}
+
 HRESULT ViewportDevice::fillStats(D3DSTATS *stats)
 {
     if (!stats)

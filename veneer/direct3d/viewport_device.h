@@ -32,6 +32,7 @@ public:
     // on, as the version-2 device's games expect.
     void attachAtCreation(const void *surface, bool specular);
 
+    HRESULT readClipStatus(D3DCLIPSTATUS *status) const;
     static HRESULT fillStats(D3DSTATS *stats);
     static HRESULT readLightState(DWORD type, DWORD *value);
     static HRESULT applyLightState(DWORD type, DWORD value);
