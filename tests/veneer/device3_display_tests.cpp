@@ -12,7 +12,7 @@ using namespace device3_support;
 
 constexpr NamedColour orange = {"orange (the background material)", 0x00FF7F00};
 constexpr NamedColour cyan = {"cyan", 0x0000FFFF};
-constexpr NamedColour litGreen = {"green at half strength", 0x00007F00};
+constexpr NamedColour litGreen = {"green at three quarters", 0x0000BF00};
 
 class Device3 : public ObjectDeviceFixture {
 protected:
@@ -387,8 +387,8 @@ TEST_F(Device3, ANewDirect3D9DeviceDrawsTheSceneAsBefore)
     IDirectDrawSurface7 *target = createRenderTarget();
     Scene scene = litScene(target);
     ASSERT_NE(scene.device, nullptr);
-    // Lit, the green texture shows at half strength; unlit, or under a white ambient light,
-    // it would show in full.
+    // Lit by half a green light and a quarter of ambient light, the green texture shows at
+    // three quarters; unlit, or under a white ambient light, it would show in full.
     addLight(scene.viewport, farPointLight(1, 0.5f, 0));
     D3DMATERIAL record = materialRecord({{1}, {1}, {1}, {1}});
     record.dcvAmbient = {{1}, {1}, {1}, {1}};
@@ -396,8 +396,9 @@ TEST_F(Device3, ANewDirect3D9DeviceDrawsTheSceneAsBefore)
     D3DMATERIALHANDLE handle = 0;
     ASSERT_EQ(material->GetHandle(scene.device, &handle), DD_OK);
     ASSERT_EQ(scene.device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle), DD_OK);
-    // Version 7's LIGHTING (137) and AMBIENT (139): stored, yet the scene stays lit and
-    // without ambient light.
+    // A quarter of ambient light through the light state; version 7's LIGHTING (137) and
+    // AMBIENT (139) are stored, yet the scene stays lit and its ambient light a quarter.
+    ASSERT_EQ(scene.device->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040), DD_OK);
     ASSERT_EQ(scene.device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
     ASSERT_EQ(scene.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00FFFFFF), DD_OK);
     DWORD value = TRUE;

@@ -299,8 +299,9 @@ bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &stat
     state.fog = {renderStates[RenderState7::FogVertexMode], floatFromBits(renderStates[RenderState7::FogStart]),
                  floatFromBits(renderStates[RenderState7::FogEnd]),
                  floatFromBits(renderStates[RenderState7::FogDensity])};
+    // A device whose game never set a viewport has none to map onto.
     const D3DVIEWPORT7 &v = device7->viewport;
-    state.hasViewport = true;
+    state.hasViewport = v.dwWidth != 0 && v.dwHeight != 0;
     state.viewport = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
     for (DWORD index = 0; index < Direct3DDevice7Object::lightSlots && state.lightCount < ProcessingDeviceState::maxLights; ++index)
         if (device7->lightEnabled[index])
@@ -420,11 +421,10 @@ void VertexBufferObject::processPacked(const BYTE *source, DWORD sourceStride, D
 
     ProcessingSetup setup = {};
     setup.combined = combined;
-    if (device.hasViewport) {
+    if (device.hasViewport)
         setup.viewport = &device.viewport;
-        setup.lights = device.lights;
-        setup.lightCount = device.lightCount;
-    }
+    setup.lights = device.lights;
+    setup.lightCount = device.lightCount;
     setup.light = (vertexOp & D3DVOP_LIGHT) != 0;
     setup.fog = device.fog;
     setup.extents = (vertexOp & D3DVOP_EXTENTS) != 0;

@@ -12,7 +12,7 @@ class ViewportObject;
 // What ProcessVertices reads of the device it is handed.
 struct ProcessingDeviceState {
     static constexpr unsigned maxLights = 8;
-    bool hasViewport; // false: no screen mapping and no lights
+    bool hasViewport; // false: no screen mapping
     ScreenViewport viewport;
     ProcessingLight lights[maxLights];
     unsigned lightCount;
