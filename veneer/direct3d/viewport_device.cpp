@@ -89,7 +89,8 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
     Direct3DDevice7Object *replayer = Direct3DDevice7Object::create(owner7, target->surface7Proxy);
     if (!replayer)
         return;
-    if (specular)
+    // Only a device on a surface of a chain switches the specular term on.
+    if (specular && target->rootSurface)
         replayer->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
     replayer->Release();
     deviceShadow.shadowInitialised = true;

@@ -27,9 +27,10 @@ public:
     // SetRenderTarget of an IDirectDrawSurface or IDirectDrawSurface4 of ours.
     HRESULT setRenderTargetInterface(const void *surface);
     // Makes the surface (or, for NULL, the current render target) this device's render
-    // target, sets its depth buffer and replays the shared state into Direct3D 9 through a
-    // temporary version-7 device. With `specular`, that device also turns the specular term
-    // on, as the version-2 device's games expect.
+    // target; for a surface of a chain (or for the first device of all) also sets its depth
+    // buffer and replays the shared state into Direct3D 9 through a temporary version-7
+    // device. With `specular`, that device also turns the specular term on for a surface of
+    // a chain, as the version-2 device's games expect.
     void attachAtCreation(const void *surface, bool specular);
 
     HRESULT readClipStatus(D3DCLIPSTATUS *status) const;
