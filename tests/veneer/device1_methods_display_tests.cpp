@@ -49,8 +49,10 @@ TEST_F(Device1Methods, GetCapsDescribesTheDirectX3LayoutAndZeroesTheSoftwareOne)
     // Nothing past the 172 bytes of that layout is written.
     const BYTE *past = reinterpret_cast<const BYTE *>(&hal) + 172;
     EXPECT_EQ(past[0], 0xCC);
+    // The software record is empty: its size, as the other versions answer it, then zeros.
+    EXPECT_EQ(hel.dwSize, 172u);
     const BYTE *software = reinterpret_cast<const BYTE *>(&hel);
-    for (unsigned i = 0; i < 172; ++i)
+    for (unsigned i = sizeof hel.dwSize; i < 172; ++i)
         ASSERT_EQ(software[i], 0) << "byte " << i;
     EXPECT_EQ(software[172], 0xCC);
 }

@@ -67,14 +67,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Initialize(IDirect3D *d3d, GUID 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc)
 {
     ApiLockGuard lock;
-    if (!halDesc)
-        return E_INVALIDARG;
     // Only the DirectX 3 layout is written: a game of this version passes no more room.
-    if (helDesc)
-        memset(helDesc, 0, deviceDescriptionSize1);
-    const D3DDEVICEDESC desc = deviceCapsDescription1();
-    memcpy(halDesc, &desc, deviceDescriptionSize1);
-    return DD_OK;
+    return writeDeviceCaps(deviceCapsDescription1(), deviceDescriptionSize1, halDesc, helDesc);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SwapTextureHandles(IDirect3DTexture *texture1, IDirect3DTexture *texture2)

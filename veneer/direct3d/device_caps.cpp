@@ -168,6 +168,46 @@ D3DDEVICEDESC emptyDeviceDescription(DWORD direct3DVersion)
     return desc;
 }
 
+D3DDEVICEDESC deviceCapsDescription3()
+{
+    D3DDEVICEDESC desc = description(deviceDescriptionSize3, {0x100, 0x5, 0x3F}, 8, DDBD_16 | DDBD_24);
+    desc.dwMaxAnisotropy = 16;
+    return desc;
+}
+
+D3DDEVICEDESC deviceCapsDescription2()
+{
+    D3DDEVICEDESC desc = description(deviceDescriptionSize2, {0x100, 0x5, 0x3F}, 8, DDBD_16);
+    desc.dwMaxTextureWidth = desc.dwMaxTextureHeight = 256;
+    // Nothing past the DirectX 5 layout carries values.
+    memset(reinterpret_cast<BYTE *>(&desc) + deviceDescriptionSize2, 0,
+           sizeof desc - deviceDescriptionSize2);
+    return desc;
+}
+
+HRESULT writeDeviceCaps(const D3DDEVICEDESC &description, DWORD size, D3DDEVICEDESC *hardware,
+                        D3DDEVICEDESC *emulation)
+{
+    if (!hardware)
+        return E_INVALIDARG;
+    // Games built with older headers pass the smaller layouts: a record is written only as
+    // far as its own dwSize says.
+    if (hardware->dwSize < deviceDescriptionSize1 ||
+        (emulation && emulation->dwSize < deviceDescriptionSize1))
+        return DDERR_INVALIDPARAMS;
+    const DWORD hardwareBytes = hardware->dwSize < size ? hardware->dwSize : size;
+    D3DDEVICEDESC answer = description;
+    answer.dwSize = hardwareBytes;
+    memcpy(hardware, &answer, hardwareBytes);
+    if (emulation) {
+        const DWORD emulationBytes = emulation->dwSize < size ? emulation->dwSize : size;
+        D3DDEVICEDESC empty = {};
+        empty.dwSize = emulationBytes;
+        memcpy(emulation, &empty, emulationBytes);
+    }
+    return DD_OK;
+}
+
 D3DDEVICEDESC foundDeviceDescription()
 {
     D3DDEVICEDESC desc = description(deviceDescriptionSize1, {0x110180, 0x5, 0x3F}, 0, DDBD_16);

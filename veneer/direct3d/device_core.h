@@ -5,6 +5,7 @@
 // A device version is a front: it checks its own arguments, takes apiLock, turns its
 // interfaces into our objects and calls these routines. Everything here runs with apiLock
 // held.
+#include "common/api_lock.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 #include "core/device_state_tables.h"
@@ -86,6 +87,17 @@ public:
     // Sets the depth buffer that belongs to a new device's surface on Direct3D 9.
     static void attachDepthBufferOf(SurfaceObject *target);
 
+    // What several versions do alike without members of their own: BeginScene and
+    // EndScene, the texture formats (the first `count` of the offered list), and a clip
+    // status carried to Direct3D 9 (its status bits, and its extents as the viewport).
+    static void beginScene();
+    static void endScene();
+    static HRESULT enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context);
+    static void sendClipStatus(const D3DCLIPSTATUS &status);
+    // Binds again, for a new Direct3D 9 device, the surface each stage last had (the white
+    // texture for a surface released since).
+    void rebindStageTextures();
+
     // The draws of packed and strided vertices: the render target's postponed upload, the
     // batch, and the render target marked as drawn into.
     HRESULT draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount);
@@ -111,11 +123,29 @@ HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferOb
                          DWORD startVertex, DWORD vertexCount, const WORD *indices,
                          DWORD indexCount, bool indexed);
 
+// What the getters of every version end with: *out = answer, and a reference added for the
+// caller after apiLock is left. `missing` is answered, after *out = nullptr, when there is
+// nothing to hand out.
+template <typename Interface>
+HRESULT handOutWithReference(ApiLockGuard &lock, Interface *answer, Interface **out, HRESULT missing)
+{
+    *out = answer;
+    lock.unlock();
+    if (!answer)
+        return missing;
+    answer->AddRef();
+    return DD_OK;
+}
+
 // The live devices of every version.
 namespace liveDevices {
 // The live device whose front is `device` and whose version is `version`, or nullptr.
 DeviceCore *find(const void *device, DeviceVersion version);
 unsigned count();
+// The last translated render state of the most capable live device other than `self`, or
+// self's own when no other device lives: a replay never sends a state that no live device's
+// games can have meant for Direct3D 9.
+uint32_t highestTranslatedStateBesides(const DeviceCore *self);
 // Forgets every device without touching them; for the tests, which run without DllMain.
 void reset();
 } // namespace liveDevices
