@@ -299,15 +299,23 @@ TEST_F(VertexBuffers, ProcessVerticesChecksItsArgumentsFirst)
                   c.expected)
             << c.name;
 
-    // The version-7 form does nothing.
+    // The version-7 forms make the same checks before they write anything.
     IDirect3DVertexBuffer7 *destination7 = nullptr;
     ASSERT_EQ(destination->QueryInterface(IID_IDirect3DVertexBuffer7, reinterpret_cast<void **>(&destination7)), S_OK);
     void *data = nullptr;
     ASSERT_EQ(destination7->Lock(0, &data, nullptr), DD_OK);
     memset(data, 0xAB, 4 * 32);
     ASSERT_EQ(destination7->Unlock(), DD_OK);
-    EXPECT_EQ(destination7->ProcessVertices(D3DVOP_TRANSFORM, 0, 4, destination7, 0, devices.empty() ? nullptr : devices[0], 0), DD_OK);
-    EXPECT_EQ(destination7->ProcessVerticesStrided(D3DVOP_TRANSFORM, 0, 4, nullptr, 0, nullptr, 0), DD_OK);
+    IDirect3DDevice7 *device7 = reinterpret_cast<IDirect3DDevice7 *>(notADevice);
+    EXPECT_EQ(destination7->ProcessVertices(D3DVOP_TRANSFORM, 0, 4, destination7, 0, device7, 0),
+              D3DERR_INVALIDVERTEXFORMAT) << "a processed source";
+    EXPECT_EQ(destination7->ProcessVertices(D3DVOP_TRANSFORM, 0, 4, destination7, 0, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(destination7->ProcessVerticesStrided(D3DVOP_TRANSFORM, 0, 4, nullptr, 0, nullptr, 0), E_INVALIDARG);
+    D3DDRAWPRIMITIVESTRIDEDDATA strided = {};
+    EXPECT_EQ(destination7->ProcessVerticesStrided(D3DVOP_TRANSFORM, 0, 4, &strided, D3DFVF_XYZ, device7, 0),
+              D3DERR_INVALIDVERTEXFORMAT) << "a format without normals";
+    EXPECT_EQ(destination7->ProcessVerticesStrided(D3DVOP_TRANSFORM, 0, 4, &strided, untransformedFormat, device7, 0),
+              DDERR_INVALIDPARAMS) << "no arrays";
     EXPECT_EQ(destination7->Optimize(nullptr, 0), DD_OK);
     ASSERT_EQ(destination7->Lock(0, &data, nullptr), DD_OK);
     EXPECT_EQ(static_cast<BYTE *>(data)[0], 0xAB);

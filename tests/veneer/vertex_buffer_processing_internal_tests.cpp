@@ -89,7 +89,7 @@ protected:
     void process(DWORD op, DWORD destIndex, bool withViewport = true)
     {
         ApiLockGuard lock;
-        ProcessingDeviceState state = {withViewport ? viewport : nullptr, lightStates, &clip};
+        ProcessingDeviceState state = viewportProcessingState(withViewport ? viewport : nullptr, lightStates, &clip);
         const D3DMATRIX m = identity();
         destination->processFrom(*source, 0, destIndex, 2, op, m, m, m, state);
     }

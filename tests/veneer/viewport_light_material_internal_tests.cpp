@@ -92,13 +92,48 @@ TEST_F(ViewportLightDevice, ActiveLightsTakeTheIndicesFromOne)
     EXPECT_EQ(state(d9::D3DRS_NORMALIZENORMALS), DWORD(TRUE));
 }
 
-TEST_F(ViewportLightDevice, ANinthActiveLightSharesTheEighthIndex)
+TEST_F(ViewportLightDevice, ANinthActiveLightGetsItsOwnIndex)
 {
     for (int i = 0; i < 9; ++i)
         addLight(pointLight(float(i + 1), D3DLIGHT_ACTIVE));
-    EXPECT_EQ(deviceLight(8).Position.x, 9.0f);
-    EXPECT_EQ(deviceLight(7).Position.x, 7.0f);
-    EXPECT_FALSE(enabled(9));
+    EXPECT_EQ(deviceLight(8).Position.x, 8.0f);
+    EXPECT_EQ(deviceLight(9).Position.x, 9.0f);
+    EXPECT_TRUE(enabled(9));
+}
+
+// Switching a light off, or taking it out of the list, moves no other light: each keeps its
+// one index, and no index stays enabled with another light's values.
+TEST_F(ViewportLightDevice, ALightKeepsItsIndexWhenAnEarlierOneGoesDark)
+{
+    LightObject *first = addLight(pointLight(1.0f, D3DLIGHT_ACTIVE));
+    LightObject *second = addLight(pointLight(2.0f, D3DLIGHT_ACTIVE));
+    addLight(pointLight(3.0f, D3DLIGHT_ACTIVE));
+    D3DLIGHT2 off = pointLight(1.0f, 0);
+    ASSERT_EQ(first->SetLight(reinterpret_cast<D3DLIGHT *>(&off)), DD_OK);
+    D3DLIGHT2 moved = pointLight(5.0f, D3DLIGHT_ACTIVE);
+    ASSERT_EQ(second->SetLight(reinterpret_cast<D3DLIGHT *>(&moved)), DD_OK);
+    EXPECT_FALSE(enabled(1));
+    EXPECT_TRUE(enabled(2));
+    EXPECT_EQ(deviceLight(2).Position.x, 5.0f);
+    EXPECT_TRUE(enabled(3));
+    EXPECT_EQ(deviceLight(3).Position.x, 3.0f);
+
+    ASSERT_EQ(viewport->DeleteLight(second), DD_OK);
+    EXPECT_FALSE(enabled(2));
+    EXPECT_TRUE(enabled(3));
+    EXPECT_EQ(deviceLight(3).Position.x, 3.0f);
+}
+
+// A viewport that goes away takes its lights out of Direct3D 9's lighting with it.
+TEST_F(ViewportLightDevice, AReleasedViewportSwitchesItsLightsOff)
+{
+    addLight(pointLight(1.0f, D3DLIGHT_ACTIVE));
+    ASSERT_TRUE(enabled(1));
+    EXPECT_EQ(viewport->Release(), 0u);
+    viewport = nullptr;
+    EXPECT_FALSE(enabled(1));
+    EXPECT_EQ(lights[0]->Release(), 0u) << "the list's reference was given back";
+    lights.clear();
 }
 
 TEST_F(ViewportLightDevice, TheDirect3D9LightRecord)

@@ -475,6 +475,8 @@ TEST_F(Direct3DObjects, NextLightWalksTheList)
         {"NEXT from the last", lights[2], D3DNEXT_NEXT, sentinel},
         {"NEXT from one not in the list", lights[1], D3DNEXT_NEXT, sentinel},
         {"TAIL", lights[0], D3DNEXT_TAIL, lights[2]},
+        {"HEAD without a reference light", nullptr, D3DNEXT_HEAD, lights[0]},
+        {"TAIL without a reference light", nullptr, D3DNEXT_TAIL, lights[2]},
         {"HEAD and TAIL at once", lights[0], D3DNEXT_HEAD | D3DNEXT_TAIL, sentinel},
         {"no flag", lights[0], 0, sentinel},
     };
@@ -488,7 +490,7 @@ TEST_F(Direct3DObjects, NextLightWalksTheList)
     EXPECT_EQ(found, lights[2]) << "an out variable that holds NULL";
     EXPECT_EQ(countOf(lights[2]), 2u) << "NextLight adds no reference";
     EXPECT_EQ(viewport->NextLight(lights[0], nullptr, D3DNEXT_HEAD), E_INVALIDARG);
-    EXPECT_EQ(viewport->NextLight(nullptr, &found, D3DNEXT_HEAD), E_INVALIDARG);
+    EXPECT_EQ(viewport->NextLight(nullptr, &found, D3DNEXT_NEXT), E_INVALIDARG) << "NEXT needs one";
 
     ASSERT_EQ(viewport->DeleteLight(lights[0]), DD_OK);
     ASSERT_EQ(viewport->DeleteLight(lights[2]), DD_OK);
@@ -524,19 +526,17 @@ TEST_F(Direct3DObjects, ALightOutlivesItsViewport)
     IDirect3DLight *light = newLight();
     ASSERT_EQ(viewport->AddLight(light), DD_OK);
     EXPECT_EQ(viewport->Release(), 0u);
-    // The list's reference stays with the light, which no longer reaches the freed viewport.
-    EXPECT_EQ(countOf(light), 2u);
+    // The freed viewport gave back the list's reference, and the light no longer reaches it.
+    EXPECT_EQ(countOf(light), 1u);
     D3DLIGHT2 record = light2Record(D3DLIGHT_DIRECTIONAL, D3DLIGHT_ACTIVE);
     EXPECT_EQ(light->SetLight(reinterpret_cast<D3DLIGHT *>(&record)), DD_OK);
     EXPECT_EQ(flagsOf(light), DWORD(D3DLIGHT_ACTIVE));
 
-    // Another viewport takes it as usual.
+    // Another viewport takes it as usual, and gives its reference back as it goes.
     IDirect3DViewport3 *next = newViewport();
     ASSERT_EQ(next->AddLight(light), DD_OK);
-    EXPECT_EQ(countOf(light), 3u);
-    ASSERT_EQ(next->DeleteLight(light), DD_OK);
+    EXPECT_EQ(countOf(light), 2u);
     EXPECT_EQ(next->Release(), 0u);
-    EXPECT_EQ(light->Release(), 1u);
     EXPECT_EQ(light->Release(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/vertex_buffer.h"
+#include "direct3d/viewport_device.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
@@ -75,18 +76,24 @@ void Direct3DDevice7Object::replayShadowState()
     const uint32_t savedTextureMapBlend = deviceShadow.renderStateShadow[RenderState7::TextureMapBlend];
     const bool savedReplayActive = drawingState.stateReplayActive;
     drawingState.stateReplayActive = true;
+    // States that only a later version translates were merely stored by the devices that
+    // live: they stay out of Direct3D 9.
+    const uint32_t lastReplayedState = liveDevices::highestTranslatedStateBesides(this);
 
+    rebindStageTextures();
     for (DWORD stage = 0; stage < stageCount; ++stage)
         for (uint32_t state : replayStageStates)
             applyTextureStageState(stage, state, deviceShadow.textureStageShadow[stage][state]);
     for (uint32_t state : replayRenderStates)
-        applyRenderState(state, deviceShadow.renderStateShadow[state]);
+        if (state <= lastReplayedState)
+            applyRenderState(state, deviceShadow.renderStateShadow[state]);
     for (uint32_t type : replayTransforms) {
         D3DMATRIX matrix = deviceShadow.transformShadow[type];
         SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &matrix);
     }
     D3DMATERIAL7 shadowedMaterial = deviceShadow.materialShadow;
     SetMaterial(&shadowedMaterial);
+    replayViewportDeviceState();
     if (direct3DDevice9) {
         direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
                                         multisamplingChosen(settings.antialiasingSetting) ? TRUE : FALSE);

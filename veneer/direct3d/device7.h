@@ -22,7 +22,10 @@ public:
     IDirect3D7 *owner = nullptr;
     D3DVIEWPORT7 viewport = {};
     D3DMATERIAL7 material = {};
-    D3DLIGHT7 lights[32] = {};
+    static constexpr DWORD lightSlots = 32;
+    D3DLIGHT7 lights[lightSlots] = {};
+    // LightEnable's last word for each light, which ProcessVertices lights with.
+    bool lightEnabled[lightSlots] = {};
     IDirectDrawSurface7 *stageTextures[stageCount] = {};
     D3DCLIPSTATUS clipStatus = {};
 

@@ -19,8 +19,6 @@ static_assert(sizeof(D3DRECT) == sizeof(d9::D3DRECT), "clear rectangles share on
 
 namespace {
 
-constexpr DWORD lightSlots = 32;
-
 static_assert(sizeof(d9::IDirect3DStateBlock9 *) == sizeof(DWORD),
               "a state block handle is the block's address");
 
@@ -73,25 +71,6 @@ void forgetStateBlock(StateBlockRecord *record)
     *record = stateBlocks[--stateBlockCount];
 }
 
-// A clip extent converts to a viewport coordinate only while it is a finite value that a
-// DWORD holds.
-bool viewportCoordinate(float value, DWORD &out)
-{
-    if (!std::isfinite(value) || value < 0.0f || value >= 4294967296.0f)
-        return false;
-    out = static_cast<DWORD>(value);
-    return true;
-}
-
-// The six plane bits of a Direct3D 7 status word, from the given bit on, as D3DCS_ bits.
-DWORD clipPlaneBits(DWORD status, unsigned firstBit)
-{
-    return (status >> firstBit) & 0x3F;
-}
-
-constexpr DWORD clipUnionFirstBit = 0;          // D3DSTATUS_CLIPUNIONLEFT 0x1
-constexpr DWORD clipIntersectionFirstBit = 12;  // D3DSTATUS_CLIPINTERSECTIONLEFT 0x1000
-
 } // namespace
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetCaps(D3DDEVICEDESC7 *desc)
@@ -106,34 +85,20 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetCaps(D3DDEVICEDESC7 *desc)
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, void *ctx)
 {
     ApiLockGuard lock;
-    if (!cb)
-        return E_INVALIDARG;
-    for (unsigned i = 0; i < textureFormatCount; ++i) {
-        // A copy of its own, so that a callback that writes into it changes nothing here.
-        DDPIXELFORMAT format = textureFormat(i);
-        if (cb(&format, ctx) == DDENUMRET_CANCEL)
-            break;
-    }
-    return DD_OK;
+    return enumerateTextureFormats(cb, ctx);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginScene()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9) {
-        direct3DDevice9->BeginScene();
-        drawingState.insideScene = true;
-    }
+    beginScene();
     return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndScene()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9) {
-        direct3DDevice9->EndScene();
-        drawingState.insideScene = false;
-    }
+    endScene();
     return DD_OK;
 }
 
@@ -143,13 +108,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetDirect3D(IDirect3D7 **d3d)
     if (!d3d)
         return E_INVALIDARG;
     // The owner may have been released by the game since the device was made.
-    IDirect3D7 *answer = DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr;
-    *d3d = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference(lock, DirectDrawObject::liveOwnerOf(owner) ? owner : nullptr, d3d, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderTarget(IDirectDrawSurface7 **surface)
@@ -159,13 +118,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderTarget(IDirectDrawSurf
         return E_INVALIDARG;
     // A render target the game has released since is never handed back.
     SurfaceObject *target = liveRenderTarget();
-    IDirectDrawSurface7 *answer = target ? target->surface7Proxy : nullptr;
-    *surface = answer;
-    lock.unlock();
-    if (!answer)
-        return E_INVALIDARG;
-    answer->AddRef();
-    return DD_OK;
+    return handOutWithReference<IDirectDrawSurface7>(lock, target ? target->surface7Proxy : nullptr, surface, E_INVALIDARG);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::Clear(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil)
@@ -247,6 +200,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::LightEnable(DWORD index, WINBOO
     ApiLockGuard lock;
     if (index >= lightSlots)
         return E_INVALIDARG;
+    lightEnabled[index] = enable != FALSE;
     if (direct3DDevice9) {
         flushBatch();
         direct3DDevice9->LightEnable(index, enable);
@@ -358,28 +312,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetClipStatus(D3DCLIPSTATUS *st
     if (!status)
         return E_INVALIDARG;
     clipStatus = *status;
-    if (!direct3DDevice9)
-        return DD_OK;
-    if (clipStatus.dwFlags & D3DCLIPSTATUS_STATUS) {
-        d9::D3DCLIPSTATUS9 status9 = {};
-        status9.ClipUnion = clipPlaneBits(clipStatus.dwStatus, clipUnionFirstBit);
-        status9.ClipIntersection = clipPlaneBits(clipStatus.dwStatus, clipIntersectionFirstBit);
-        direct3DDevice9->SetClipStatus(&status9);
-    }
-    if (clipStatus.dwFlags & D3DCLIPSTATUS_EXTENTS2) {
-        // Extents that describe no rectangle on the screen set no viewport.
-        d9::D3DVIEWPORT9 extents = {};
-        if (viewportCoordinate(clipStatus.minx, extents.X) &&
-            viewportCoordinate(clipStatus.miny, extents.Y) &&
-            viewportCoordinate(clipStatus.maxx - clipStatus.minx, extents.Width) &&
-            viewportCoordinate(clipStatus.maxy - clipStatus.miny, extents.Height)) {
-            extents.MinZ = clipStatus.minz;
-            extents.MaxZ = clipStatus.maxz;
-            // The draws already batched were made under the viewport before.
-            flushBatch();
-            direct3DDevice9->SetViewport(&extents);
-        }
-    }
+    sendClipStatus(clipStatus);
     return DD_OK;
 }
 

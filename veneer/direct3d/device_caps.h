@@ -20,6 +20,18 @@ constexpr DWORD findDeviceResultSize = 4 + sizeof(GUID) + 2 * deviceDescriptionS
 // of the largest layout written, dwSize the one of the version asking) and the empty one.
 D3DDEVICEDESC filledDeviceDescription(DWORD direct3DVersion);
 D3DDEVICEDESC emptyDeviceDescription(DWORD direct3DVersion);
+// What IDirect3DDevice::GetCaps answers, in the DirectX 3 layout (nothing past it is set).
+D3DDEVICEDESC deviceCapsDescription1();
+// What GetCaps of the version 3 and 2 devices answers (the DirectX 6 and 5 layouts).
+D3DDEVICEDESC deviceCapsDescription3();
+D3DDEVICEDESC deviceCapsDescription2();
+// GetCaps of the version 1 to 3 devices: `description` into the hardware record and zeros
+// into the emulation record, each as far as the caller's dwSize says and no further than
+// `size`. DDERR_INVALIDPARAMS, with nothing written, for a record smaller than the DirectX 3
+// layout.
+HRESULT writeDeviceCaps(const D3DDEVICEDESC &description, DWORD size, D3DDEVICEDESC *hardware,
+                        D3DDEVICEDESC *emulation);
+
 // The description FindDevice answers in both halves of its result, in the DirectX 3 layout.
 D3DDEVICEDESC foundDeviceDescription();
 

@@ -2,9 +2,11 @@
 // render_state.cpp, texture stages and bindings in texture_stage.cpp.
 #include "direct3d/device_core.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/vertex_processing.h"
+#include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/vertex_buffer.h"
@@ -25,6 +27,25 @@ HRESULT appendAndMark(SurfaceObject *target, DWORD type, DWORD fvf, const void *
         markDrawnInto(target);
     return result;
 }
+
+// A clip extent converts to a viewport coordinate only while it is a finite value that a
+// DWORD holds.
+bool viewportCoordinate(float value, DWORD &out)
+{
+    if (!std::isfinite(value) || value < 0.0f || value >= 4294967296.0f)
+        return false;
+    out = static_cast<DWORD>(value);
+    return true;
+}
+
+// The six plane bits of a Direct3D 7 status word, from the given bit on, as D3DCS_ bits.
+DWORD clipPlaneBits(DWORD status, unsigned firstBit)
+{
+    return (status >> firstBit) & 0x3F;
+}
+
+constexpr DWORD clipUnionFirstBit = 0;          // D3DSTATUS_CLIPUNIONLEFT 0x1
+constexpr DWORD clipIntersectionFirstBit = 12;  // D3DSTATUS_CLIPINTERSECTIONLEFT 0x1000
 
 } // namespace
 
@@ -47,6 +68,21 @@ DeviceCore *find(const void *device, DeviceVersion version)
 unsigned count()
 {
     return registeredCount;
+}
+
+uint32_t highestTranslatedStateBesides(const DeviceCore *self)
+{
+    uint32_t highest = 0;
+    bool others = false;
+    registry.find([&](DeviceCore *live) {
+        if (live != self) {
+            others = true;
+            if (live->profile.lastTranslatedRenderState > highest)
+                highest = live->profile.lastTranslatedRenderState;
+        }
+        return false;
+    });
+    return others ? highest : self->profile.lastTranslatedRenderState;
 }
 
 void reset()
@@ -157,4 +193,68 @@ HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferOb
     const BYTE *first = buffer->vertices + size_t(startVertex) * buffer->stride;
     return appendAndMark(target, type, buffer->desc.dwFVF, first, vertexCount, indices,
                          indexCount, indexed);
+}
+
+void DeviceCore::beginScene()
+{
+    if (direct3DDevice9) {
+        direct3DDevice9->BeginScene();
+        drawingState.insideScene = true;
+    }
+}
+
+void DeviceCore::endScene()
+{
+    if (direct3DDevice9) {
+        direct3DDevice9->EndScene();
+        drawingState.insideScene = false;
+    }
+}
+
+HRESULT DeviceCore::enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context)
+{
+    if (!callback)
+        return E_INVALIDARG;
+    for (unsigned i = 0; i < textureFormatCount; ++i) {
+        // A copy of its own, so that a callback that writes into it changes nothing here.
+        DDPIXELFORMAT format = textureFormat(i);
+        if (callback(&format, context) == DDENUMRET_CANCEL)
+            break;
+    }
+    return DD_OK;
+}
+
+void DeviceCore::sendClipStatus(const D3DCLIPSTATUS &clipStatus)
+{
+    if (!direct3DDevice9)
+        return;
+    if (clipStatus.dwFlags & D3DCLIPSTATUS_STATUS) {
+        d9::D3DCLIPSTATUS9 status9 = {};
+        status9.ClipUnion = clipPlaneBits(clipStatus.dwStatus, clipUnionFirstBit);
+        status9.ClipIntersection = clipPlaneBits(clipStatus.dwStatus, clipIntersectionFirstBit);
+        direct3DDevice9->SetClipStatus(&status9);
+    }
+    if (clipStatus.dwFlags & D3DCLIPSTATUS_EXTENTS2) {
+        // Extents that describe no rectangle on the screen set no viewport.
+        d9::D3DVIEWPORT9 extents = {};
+        if (viewportCoordinate(clipStatus.minx, extents.X) &&
+            viewportCoordinate(clipStatus.miny, extents.Y) &&
+            viewportCoordinate(clipStatus.maxx - clipStatus.minx, extents.Width) &&
+            viewportCoordinate(clipStatus.maxy - clipStatus.miny, extents.Height)) {
+            extents.MinZ = clipStatus.minz;
+            extents.MaxZ = clipStatus.maxz;
+            // The draws already batched were made under the viewport before.
+            flushBatch();
+            direct3DDevice9->SetViewport(&extents);
+        }
+    }
+}
+
+void DeviceCore::rebindStageTextures()
+{
+    if (!direct3DDevice9)
+        return;
+    // Stage 0 last, so that the texture flags the legacy blends read describe its texture.
+    for (DWORD stage = stageCount; stage-- > 0;)
+        bindStageTexture(stage, liveSurface(drawingState.stageTextureBinding[stage]));
 }

@@ -5,9 +5,11 @@
 // A device version is a front: it checks its own arguments, takes apiLock, turns its
 // interfaces into our objects and calls these routines. Everything here runs with apiLock
 // held.
+#include "common/api_lock.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
 #include "core/device_state_tables.h"
+#include "core/execute_buffer.h"
 
 class SurfaceObject;
 class VertexBufferObject;
@@ -25,6 +27,10 @@ struct DeviceProfile {
     // The legacy blend MODULATE takes its alpha from the texture when the texture has an
     // alpha channel, rather than whenever a texture is bound.
     bool modulateFollowsTextureAlpha;
+    // The render states of an execute buffer: TEXTUREHANDLE binds the texture alone (the
+    // colour key is loaded when a line or triangle is drawn) and TEXTUREMAPBLEND takes stage
+    // 0's operations from findExecuteBlend.
+    bool executeBufferStates = false;
 };
 
 inline constexpr DeviceProfile device7Profile = {DeviceVersion::seven, RenderState7::Last,
@@ -33,6 +39,8 @@ inline constexpr DeviceProfile device3Profile = {DeviceVersion::three, RenderSta
                                                  planRenderState, true};
 inline constexpr DeviceProfile device2Profile = {DeviceVersion::two, RenderState7::RangeFogEnable,
                                                  planRenderState, false};
+inline constexpr DeviceProfile device1Profile = {DeviceVersion::one, RenderState7::Last,
+                                                 planExecuteRenderState, false, true};
 
 // The surface, unless the game has released it since it was recorded (devices and viewports
 // hold their surfaces without a reference).
@@ -79,6 +87,17 @@ public:
     // Sets the depth buffer that belongs to a new device's surface on Direct3D 9.
     static void attachDepthBufferOf(SurfaceObject *target);
 
+    // What several versions do alike without members of their own: BeginScene and
+    // EndScene, the texture formats (the first `count` of the offered list), and a clip
+    // status carried to Direct3D 9 (its status bits, and its extents as the viewport).
+    static void beginScene();
+    static void endScene();
+    static HRESULT enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context);
+    static void sendClipStatus(const D3DCLIPSTATUS &status);
+    // Binds again, for a new Direct3D 9 device, the surface each stage last had (the white
+    // texture for a surface released since).
+    void rebindStageTextures();
+
     // The draws of packed and strided vertices: the render target's postponed upload, the
     // batch, and the render target marked as drawn into.
     HRESULT draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount);
@@ -104,11 +123,29 @@ HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferOb
                          DWORD startVertex, DWORD vertexCount, const WORD *indices,
                          DWORD indexCount, bool indexed);
 
+// What the getters of every version end with: *out = answer, and a reference added for the
+// caller after apiLock is left. `missing` is answered, after *out = nullptr, when there is
+// nothing to hand out.
+template <typename Interface>
+HRESULT handOutWithReference(ApiLockGuard &lock, Interface *answer, Interface **out, HRESULT missing)
+{
+    *out = answer;
+    lock.unlock();
+    if (!answer)
+        return missing;
+    answer->AddRef();
+    return DD_OK;
+}
+
 // The live devices of every version.
 namespace liveDevices {
 // The live device whose front is `device` and whose version is `version`, or nullptr.
 DeviceCore *find(const void *device, DeviceVersion version);
 unsigned count();
+// The last translated render state of the most capable live device other than `self`, or
+// self's own when no other device lives: a replay never sends a state that no live device's
+// games can have meant for Direct3D 9.
+uint32_t highestTranslatedStateBesides(const DeviceCore *self);
 // Forgets every device without touching them; for the tests, which run without DllMain.
 void reset();
 } // namespace liveDevices

@@ -1,5 +1,7 @@
 #include "direct3d/device_state.h"
 
+#include <cstring>
+
 #include "directdraw/settings.h"
 
 DeviceShadow deviceShadow;
@@ -27,6 +29,8 @@ void writeShadowDefaultsOnce()
     writeShadowDefaults(shadow.renderStateShadow, shadow.textureStageShadow,
                         reinterpret_cast<float(&)[transformShadowSize][matrixFloats]>(shadow.transformShadow),
                         reinterpret_cast<float(&)[materialFloats]>(shadow.materialShadow));
+    memset(shadow.lightStateShadow, 0, sizeof shadow.lightStateShadow);
+    shadow.lightStatesSet = 0;
     shadow.shadowInitialised = true;
 }
 

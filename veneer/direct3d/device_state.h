@@ -8,11 +8,22 @@
 
 class SurfaceObject;
 
+// D3DLIGHTSTATE_MATERIAL (1) to D3DLIGHTSTATE_COLORVERTEX (8), with slot 0 unused.
+constexpr unsigned lightStateTypeCount = 9;
+
 struct DeviceShadow {
     uint32_t renderStateShadow[renderStateShadowSize];
     uint32_t textureStageShadow[stageCount][stageStateShadowSize];
     D3DMATRIX transformShadow[transformShadowSize];
     D3DMATERIAL7 materialShadow;
+    // The light states of the version 2 and 3 devices, D3DLIGHTSTATE_MATERIAL to
+    // D3DLIGHTSTATE_COLORVERTEX, and which of them a game has set (bit per type): a replay
+    // puts back only those, so that Direct3D 9 keeps its own defaults for the others.
+    uint32_t lightStateShadow[lightStateTypeCount];
+    uint32_t lightStatesSet;
+    // The viewport object a version 2 or 3 device last made current; resolved as a live
+    // viewport before it is used.
+    const void *currentViewport;
     // The shadow records hold their defaults or later values.
     bool shadowInitialised;
 
@@ -36,6 +47,9 @@ struct DrawingState {
     // The surface the devices draw into, without a reference: the surface's own Release
     // clears it.
     SurfaceObject *currentRenderTarget;
+    // The surface last bound to each texture stage by any device version (nullptr for the
+    // white texture), without a reference: a replay binds it again once it is still live.
+    SurfaceObject *stageTextureBinding[stageCount];
 
     // As at load.
     void reset();

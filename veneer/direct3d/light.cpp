@@ -14,7 +14,6 @@ LiveObjects<LightObject> liveLights;
 
 constexpr DWORD lightRecordSize = sizeof(D3DLIGHT);   // 76: no dwFlags
 constexpr DWORD light2RecordSize = sizeof(D3DLIGHT2); // 80
-constexpr DWORD maximumLightIndex = 8;
 
 bool isLightRecordSize(DWORD size)
 {
@@ -58,23 +57,15 @@ bool isActive(const LightObject *light)
     return (light->light.dwFlags & D3DLIGHT_ACTIVE) != 0;
 }
 
-// The rank of this light among the active lights of the list, counting itself when it is
-// active: 1 for the first, at most 8, so that every active light after the eighth shares
-// the eighth Direct3D 9 light.
-DWORD activeRank(const ViewportObject *viewport, const LightObject *light)
+// The lowest Direct3D 9 light index from 1 on that no live light holds. A light keeps its
+// index for its life, so that switching another light off never moves it, and an index
+// is only ever enabled with its own light's values.
+DWORD freeLightIndex()
 {
-    DWORD rank = 0;
-    for (const LightObject *slot : viewport->lights) {
-        if (rank >= maximumLightIndex)
-            break;
-        if (!slot)
-            continue;
-        if (isActive(slot))
-            rank++;
-        if (slot == light)
-            break;
+    for (DWORD index = 1;; ++index) {
+        if (!liveLights.find([&](LightObject *live) { return live->direct3D9Index == index; }))
+            return index;
     }
-    return rank;
 }
 
 // Lighting stays on while any other light of the list is still active, wherever in the
@@ -105,6 +96,7 @@ LightObject *LightObject::create()
     if (!light)
         return nullptr;
     ApiLockGuard lock;
+    light->direct3D9Index = freeLightIndex();
     liveLights.add(light);
     return light;
 }
@@ -121,21 +113,43 @@ void LightObject::applyToDevice()
     ViewportObject *viewport = attachedViewport;
     if (!viewport || !direct3DDevice9)
         return;
-    DWORD rank = activeRank(viewport, this);
     flushBatch();
     if (isActive(this)) {
         d9::D3DLIGHT9 record = direct3D9Light(light);
-        direct3DDevice9->SetLight(rank, &record);
-        direct3DDevice9->LightEnable(rank, TRUE);
+        direct3DDevice9->SetLight(direct3D9Index, &record);
+        direct3DDevice9->LightEnable(direct3D9Index, TRUE);
         setLightingStates(TRUE);
         return;
     }
-    // The rank counted the active lights before this one; while it was active it held the
-    // index one above, and that is the light that must go dark.
-    DWORD formerIndex = rank < maximumLightIndex ? rank + 1 : maximumLightIndex;
-    direct3DDevice9->LightEnable(formerIndex, FALSE);
+    direct3DDevice9->LightEnable(direct3D9Index, FALSE);
     if (!otherActiveLight(viewport, this))
         setLightingStates(FALSE);
+}
+
+void LightObject::switchOffForDetach()
+{
+    if (!direct3DDevice9)
+        return;
+    flushBatch();
+    direct3DDevice9->LightEnable(direct3D9Index, FALSE);
+}
+
+void LightObject::replayAttachedLights()
+{
+    if (!direct3DDevice9)
+        return;
+    bool anyActive = false;
+    liveLights.find([&](LightObject *live) {
+        if (live->attachedViewport && isActive(live)) {
+            d9::D3DLIGHT9 record = direct3D9Light(live->light);
+            direct3DDevice9->SetLight(live->direct3D9Index, &record);
+            direct3DDevice9->LightEnable(live->direct3D9Index, TRUE);
+            anyActive = true;
+        }
+        return false;
+    });
+    if (anyActive)
+        setLightingStates(TRUE);
 }
 
 void LightObject::applyAsAdded()

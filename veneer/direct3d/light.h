@@ -6,8 +6,8 @@
 class ViewportObject;
 
 // IDirect3DLight. A light only stores its record until a viewport's light list takes it;
-// from then on every SetLight carries it to a Direct3D 9 light whose index is the light's
-// rank among the active lights of that list.
+// from then on every SetLight carries it to its own Direct3D 9 light index, which it keeps
+// for its life.
 class LightObject final : public ComObject<LightObject, IDirect3DLight> {
 public:
     // Returns nullptr when memory runs out.
@@ -22,12 +22,20 @@ public:
     D3DLIGHT2 light = {};
     // The viewport whose list holds this light; no reference.
     ViewportObject *attachedViewport = nullptr;
+    // The Direct3D 9 light this light is, from 1 on, unique among the live lights.
+    DWORD direct3D9Index = 0;
 
     // AddLight's step: the light applied as active from its own record. Takes apiLock.
     void applyAsAdded();
     // DeleteLight's step: the light, already marked inactive but still in the list, goes
     // dark. Takes apiLock.
     void applySwitchedOff();
+    // A viewport that goes away with the light in its list: its Direct3D 9 light goes dark.
+    // Call under apiLock.
+    void switchOffForDetach();
+    // For a new Direct3D 9 device: every active light in a viewport's list again. Call under
+    // apiLock.
+    static void replayAttachedLights();
 
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d) override;
     HRESULT STDMETHODCALLTYPE SetLight(D3DLIGHT *data) override;

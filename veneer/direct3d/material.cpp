@@ -60,16 +60,25 @@ HRESULT STDMETHODCALLTYPE MaterialObject::Initialize(IDirect3D *d3d)
     return E_NOTIMPL;
 }
 
-// Every material set becomes the Direct3D 9 material at once: there is no current material
-// object, the last SetMaterial of any of them wins.
+// A material set reaches Direct3D 9 while it is the material the light state MATERIAL
+// selects, or while none is selected (the last SetMaterial then wins); another material
+// only keeps its record until it is selected.
 HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
 {
     ApiLockGuard lock;
     if (!data || data->dwSize != materialRecordSize)
         return E_INVALIDARG;
     material = *data;
+    MaterialObject *selected = fromHandle(deviceShadow.lightStateShadow[D3DLIGHTSTATE_MATERIAL]);
+    if (!selected || selected == this)
+        applyToDevice();
+    return DD_OK;
+}
+
+void MaterialObject::applyToDevice()
+{
     if (!direct3DDevice9)
-        return DD_OK;
+        return;
     flushBatch();
     d9::D3DMATERIAL9 record = {};
     record.Diffuse = direct3D9Color(material.dcvDiffuse);
@@ -80,7 +89,6 @@ HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
     direct3DDevice9->SetMaterial(&record);
     if (!drawingState.stateReplayActive)
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
-    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::GetMaterial(D3DMATERIAL *data)

@@ -21,6 +21,9 @@ public:
 
     D3DMATERIAL material = {};
 
+    // Makes this material's record the Direct3D 9 material. Call under apiLock.
+    void applyToDevice();
+
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d) override;
     HRESULT STDMETHODCALLTYPE SetMaterial(D3DMATERIAL *data) override;
     HRESULT STDMETHODCALLTYPE GetMaterial(D3DMATERIAL *data) override;

@@ -61,6 +61,8 @@ void loadColorKeyConstants(SurfaceObject *surface)
 
 void DeviceCore::bindStageTexture(DWORD stage, SurfaceObject *surface)
 {
+    if (stage < stageCount)
+        drawingState.stageTextureBinding[stage] = surface;
     if (surface && surface->texture) {
         direct3DDevice9->SetTexture(stage, surface->texture);
         textureBound = true;

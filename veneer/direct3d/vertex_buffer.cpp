@@ -9,6 +9,9 @@
 #include "common/api_lock.h"
 #include "core/vertex_format.h"
 #include "core/vertex_processing.h"
+#include "direct3d/device3.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
@@ -159,36 +162,13 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Unlock()
     return DD_OK;
 }
 
-bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state)
-{
-    // No version-3 device is served by this library yet, so no pointer can be one of its own.
-    return false;
-}
-
 namespace {
 
-// The checks ProcessVertices makes before it touches anything, again after it took apiLock
-// back: the source may have been released in between.
-HRESULT checkProcessing(const VertexBufferObject &destination, IDirect3DVertexBuffer *source,
-                        DWORD sourceIndex, DWORD destIndex, DWORD count,
-                        IDirect3DDevice3 *device, VertexBufferObject *&from,
-                        ProcessingDeviceState &state)
+float floatFromBits(DWORD bits)
 {
-    from = vertexBufferFromInterface(source);
-    if (!from)
-        return DDERR_INVALIDPARAMS;
-    if ((destination.desc.dwFVF & processedLayoutBits) != processedLayoutBits ||
-        (from->desc.dwFVF & untransformedLayoutBits) != untransformedLayoutBits)
-        return D3DERR_INVALIDVERTEXFORMAT;
-    // Nothing is read or written outside either buffer; the fixed layouts also need their
-    // full 32 bytes in every vertex, which a stride from further format bits always has.
-    if (!vertexRangeInside(sourceIndex, count, from->desc.dwNumVertices) ||
-        !vertexRangeInside(destIndex, count, destination.desc.dwNumVertices) ||
-        from->stride < processedLayoutBytes || destination.stride < processedLayoutBytes)
-        return DDERR_INVALIDPARAMS;
-    if (!processingDeviceState(device, state))
-        return DDERR_INVALIDPARAMS;
-    return DD_OK;
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 Matrix4 toMatrix4(const D3DMATRIX &matrix)
@@ -199,39 +179,223 @@ Matrix4 toMatrix4(const D3DMATRIX &matrix)
     return converted;
 }
 
-float floatFromBits(DWORD bits)
+bool hasLayoutBits(DWORD fvf, DWORD bits)
 {
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
+    return (fvf & bits) == bits;
 }
 
-constexpr unsigned maxProcessingLights = 8;
-
-} // namespace
-
-HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+// What ProcessVertices checks of the destination and the device before it touches
+// anything, and again after it took apiLock back: either may have been released in between.
+template <typename Device>
+HRESULT checkDestinationAndDevice(const VertexBufferObject &destination, DWORD destIndex,
+                                  DWORD count, Device *device, ProcessingDeviceState &state)
 {
-    ApiLockGuard lock;
-    if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
-        return E_INVALIDARG;
-    VertexBufferObject *from = nullptr;
-    ProcessingDeviceState state = {};
-    HRESULT result = checkProcessing(*this, source, sourceIndex, destIndex, count, device, from, state);
-    if (FAILED(result))
-        return result;
+    if (!hasLayoutBits(destination.desc.dwFVF, processedLayoutBits))
+        return D3DERR_INVALIDVERTEXFORMAT;
+    // Nothing is written outside the buffer; the fixed layout also needs its full 32 bytes
+    // in every vertex, which a stride from further format bits always has.
+    if (!vertexRangeInside(destIndex, count, destination.desc.dwNumVertices) ||
+        destination.stride < processedLayoutBytes)
+        return DDERR_INVALIDPARAMS;
+    if (!processingDeviceState(device, state))
+        return DDERR_INVALIDPARAMS;
+    return DD_OK;
+}
 
+// The same for a source buffer.
+HRESULT checkSourceBuffer(const VertexBufferObject *source, DWORD sourceIndex, DWORD count)
+{
+    if (!source)
+        return DDERR_INVALIDPARAMS;
+    if (!hasLayoutBits(source->desc.dwFVF, untransformedLayoutBits))
+        return D3DERR_INVALIDVERTEXFORMAT;
+    if (!vertexRangeInside(sourceIndex, count, source->desc.dwNumVertices) ||
+        source->stride < processedLayoutBytes)
+        return DDERR_INVALIDPARAMS;
+    return DD_OK;
+}
+
+// The combined matrix of a device, fetched through its public GetTransform with apiLock left.
+template <typename Device>
+Matrix4 combinedTransform(ApiLockGuard &lock, Device *device)
+{
     lock.unlock();
     D3DMATRIX world = {}, view = {}, projection = {};
     device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
     device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
     lock.lock();
+    return multiplyMatrices(multiplyMatrices(toMatrix4(world), toMatrix4(view)), toMatrix4(projection));
+}
 
-    result = checkProcessing(*this, source, sourceIndex, destIndex, count, device, from, state);
+ProcessingLight processingLight(const D3DLIGHT2 &l)
+{
+    return {l.dltType == D3DLIGHT_POINT,
+            {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z},
+            l.dvRange,
+            {l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2},
+            {l.dcvColor.r, l.dcvColor.g, l.dcvColor.b}};
+}
+
+ProcessingLight processingLight(const D3DLIGHT7 &l)
+{
+    return {l.dltType == D3DLIGHT_POINT,
+            {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z},
+            l.dvRange,
+            {l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2},
+            {l.dcvDiffuse.r, l.dcvDiffuse.g, l.dcvDiffuse.b}};
+}
+
+// Vertices gathered from strided arrays at a time, on the stack.
+constexpr DWORD stridedChunk = 64;
+
+} // namespace
+
+ProcessingDeviceState viewportProcessingState(const ViewportObject *viewport, const DWORD *lightStates,
+                                              D3DCLIPSTATUS *clipStatus)
+{
+    ProcessingDeviceState state = {};
+    state.clipStatus = clipStatus;
+    state.fog = {lightStates[D3DLIGHTSTATE_FOGMODE], floatFromBits(lightStates[D3DLIGHTSTATE_FOGSTART]),
+                 floatFromBits(lightStates[D3DLIGHTSTATE_FOGEND]),
+                 floatFromBits(lightStates[D3DLIGHTSTATE_FOGDENSITY])};
+    state.replacesTableFog = true;
+    if (!viewport)
+        return state;
+    const D3DVIEWPORT2 &v = viewport->viewport2;
+    state.hasViewport = true;
+    state.viewport = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
+    for (DWORD slot = 0; slot < ViewportObject::lightSlots && state.lightCount < ProcessingDeviceState::maxLights; ++slot) {
+        const LightObject *light = viewport->lights[slot];
+        if (light && (light->light.dwFlags & D3DLIGHT_ACTIVE))
+            state.lights[state.lightCount++] = processingLight(light->light);
+    }
+    return state;
+}
+
+bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state)
+{
+    DeviceCore *core = liveDevices::find(device, DeviceVersion::three);
+    if (!core)
+        return false;
+    auto *device3 = static_cast<Direct3DDevice3Object *>(core);
+    static_assert(sizeof(DWORD) == sizeof(deviceShadow.lightStateShadow[0]), "light states are DWORDs");
+    state = viewportProcessingState(device3->liveCurrentViewport(),
+                                    reinterpret_cast<const DWORD *>(deviceShadow.lightStateShadow),
+                                    &device3->clipStatus);
+    return true;
+}
+
+bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &state)
+{
+    DeviceCore *core = liveDevices::find(device, DeviceVersion::seven);
+    if (!core)
+        return false;
+    auto *device7 = static_cast<Direct3DDevice7Object *>(core);
+    state = {};
+    state.clipStatus = &device7->clipStatus;
+    // Version 7 keeps table and vertex fog apart: the vertices carry the vertex fog.
+    const uint32_t *renderStates = deviceShadow.renderStateShadow;
+    state.fog = {renderStates[RenderState7::FogVertexMode], floatFromBits(renderStates[RenderState7::FogStart]),
+                 floatFromBits(renderStates[RenderState7::FogEnd]),
+                 floatFromBits(renderStates[RenderState7::FogDensity])};
+    // A device whose game never set a viewport has none to map onto.
+    const D3DVIEWPORT7 &v = device7->viewport;
+    state.hasViewport = v.dwWidth != 0 && v.dwHeight != 0;
+    state.viewport = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
+    for (DWORD index = 0; index < Direct3DDevice7Object::lightSlots && state.lightCount < ProcessingDeviceState::maxLights; ++index)
+        if (device7->lightEnabled[index])
+            state.lights[state.lightCount++] = processingLight(device7->lights[index]);
+    return true;
+}
+
+namespace {
+
+VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer *source) { return vertexBufferFromInterface(source); }
+VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer7 *source) { return vertexBufferFromInterface7(source); }
+
+// ProcessVertices of both versions: the checks, the matrices fetched with apiLock left, the
+// checks again (the game may have released a buffer or the device meanwhile), the loop.
+template <typename Source, typename Device>
+HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD destIndex, DWORD count,
+                       Source *source, DWORD sourceIndex, Device *device)
+{
+    ApiLockGuard lock;
+    if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
+        return E_INVALIDARG;
+    ProcessingDeviceState state = {};
+    HRESULT result = checkSourceBuffer(sourceBuffer(source), sourceIndex, count);
+    if (SUCCEEDED(result))
+        result = checkDestinationAndDevice(destination, destIndex, count, device, state);
     if (FAILED(result))
         return result;
-    processFrom(*from, sourceIndex, destIndex, count, vertexOp, world, view, projection, state);
+
+    const Matrix4 combined = combinedTransform(lock, device);
+
+    const VertexBufferObject *from = sourceBuffer(source);
+    result = checkSourceBuffer(from, sourceIndex, count);
+    if (SUCCEEDED(result))
+        result = checkDestinationAndDevice(destination, destIndex, count, device, state);
+    if (FAILED(result))
+        return result;
+    ScreenExtent extent = {state.clipStatus->minx, state.clipStatus->maxx, state.clipStatus->miny,
+                           state.clipStatus->maxy};
+    destination.processPacked(from->vertices + size_t(sourceIndex) * from->stride, from->stride,
+                              destIndex, count, vertexOp, combined, state, extent);
+    return DD_OK;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE VertexBufferObject::ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags)
+{
+    return processBuffers(*this, vertexOp, destIndex, count, source, sourceIndex, device);
+}
+
+HRESULT VertexBufferObject::processVertices7(DWORD vertexOp, DWORD destIndex, DWORD count,
+                                             IDirect3DVertexBuffer7 *source, DWORD sourceIndex,
+                                             IDirect3DDevice7 *device)
+{
+    return processBuffers(*this, vertexOp, destIndex, count, source, sourceIndex, device);
+}
+
+HRESULT VertexBufferObject::processVerticesStrided7(DWORD vertexOp, DWORD destIndex, DWORD count,
+                                                    const D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf,
+                                                    IDirect3DDevice7 *device)
+{
+    ApiLockGuard lock;
+    if (!data || !device || !(vertexOp & D3DVOP_TRANSFORM))
+        return E_INVALIDARG;
+    if (!hasLayoutBits(fvf, untransformedLayoutBits))
+        return D3DERR_INVALIDVERTEXFORMAT;
+    if (count && (!data->position.lpvData || !data->normal.lpvData || !data->textureCoords[0].lpvData))
+        return DDERR_INVALIDPARAMS;
+    ProcessingDeviceState state = {};
+    HRESULT result = checkDestinationAndDevice(*this, destIndex, count, device, state);
+    if (FAILED(result))
+        return result;
+
+    const Matrix4 combined = combinedTransform(lock, device);
+
+    result = checkDestinationAndDevice(*this, destIndex, count, device, state);
+    if (FAILED(result))
+        return result;
+    ScreenExtent extent = {state.clipStatus->minx, state.clipStatus->maxx, state.clipStatus->miny,
+                           state.clipStatus->maxy};
+    // The arrays are gathered into the packed source layout a few vertices at a time.
+    BYTE packed[stridedChunk * processedLayoutBytes];
+    for (DWORD done = 0; done < count;) {
+        const DWORD chunk = count - done < stridedChunk ? count - done : stridedChunk;
+        for (DWORD i = 0; i < chunk; ++i) {
+            BYTE *vertex = packed + i * processedLayoutBytes;
+            const size_t k = size_t(done) + i;
+            memcpy(vertex, static_cast<const BYTE *>(data->position.lpvData) + k * data->position.dwStride, 12);
+            memcpy(vertex + 12, static_cast<const BYTE *>(data->normal.lpvData) + k * data->normal.dwStride, 12);
+            memcpy(vertex + 24, static_cast<const BYTE *>(data->textureCoords[0].lpvData) + k * data->textureCoords[0].dwStride, 8);
+        }
+        processPacked(packed, processedLayoutBytes, destIndex + done, chunk, vertexOp, combined, state, extent);
+        done += chunk;
+    }
     return DD_OK;
 }
 
@@ -240,43 +404,34 @@ void VertexBufferObject::processFrom(const VertexBufferObject &source, DWORD sou
                                      const D3DMATRIX &world, const D3DMATRIX &view,
                                      const D3DMATRIX &projection, const ProcessingDeviceState &device)
 {
-    const DWORD fogMode = device.lightStates[D3DLIGHTSTATE_FOGMODE];
-    if (fogMode != 0 && direct3DDevice9)
+    const Matrix4 combined =
+        multiplyMatrices(multiplyMatrices(toMatrix4(world), toMatrix4(view)), toMatrix4(projection));
+    ScreenExtent extent = {device.clipStatus->minx, device.clipStatus->maxx, device.clipStatus->miny,
+                           device.clipStatus->maxy};
+    processPacked(source.vertices + size_t(sourceIndex) * source.stride, source.stride, destIndex,
+                  count, vertexOp, combined, device, extent);
+}
+
+void VertexBufferObject::processPacked(const BYTE *source, DWORD sourceStride, DWORD destIndex,
+                                       DWORD count, DWORD vertexOp, const Matrix4 &combined,
+                                       const ProcessingDeviceState &device, ScreenExtent &extent)
+{
+    if (device.replacesTableFog && device.fog.mode != 0 && direct3DDevice9)
         direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
 
     ProcessingSetup setup = {};
-    setup.combined = multiplyMatrices(multiplyMatrices(toMatrix4(world), toMatrix4(view)),
-                                      toMatrix4(projection));
-    ScreenViewport screen = {};
-    ProcessingLight lights[maxProcessingLights] = {};
-    if (ViewportObject *viewport = device.currentViewport) {
-        const D3DVIEWPORT2 &v = viewport->viewport2;
-        screen = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
-        setup.viewport = &screen;
-        for (DWORD slot = 0; slot < ViewportObject::lightSlots && setup.lightCount < maxProcessingLights; ++slot) {
-            const LightObject *light = viewport->lights[slot];
-            if (!light || !(light->light.dwFlags & D3DLIGHT_ACTIVE))
-                continue;
-            const D3DLIGHT2 &l = light->light;
-            lights[setup.lightCount++] = {l.dltType == D3DLIGHT_POINT,
-                                          {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z},
-                                          l.dvRange,
-                                          {l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2},
-                                          {l.dcvColor.r, l.dcvColor.g, l.dcvColor.b}};
-        }
-    }
+    setup.combined = combined;
+    if (device.hasViewport)
+        setup.viewport = &device.viewport;
+    setup.lights = device.lights;
+    setup.lightCount = device.lightCount;
     setup.light = (vertexOp & D3DVOP_LIGHT) != 0;
-    setup.lights = lights;
-    setup.fog = {fogMode, floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGSTART]),
-                 floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGEND]),
-                 floatFromBits(device.lightStates[D3DLIGHTSTATE_FOGDENSITY])};
+    setup.fog = device.fog;
     setup.extents = (vertexOp & D3DVOP_EXTENTS) != 0;
 
-    D3DCLIPSTATUS &clip = *device.clipStatus;
-    ScreenExtent extent = {clip.minx, clip.maxx, clip.miny, clip.maxy};
-    processVertices(setup, source.vertices + size_t(sourceIndex) * source.stride, source.stride,
-                    vertices + size_t(destIndex) * stride, stride, count, extent);
+    processVertices(setup, source, sourceStride, vertices + size_t(destIndex) * stride, stride, count, extent);
     if (setup.extents) {
+        D3DCLIPSTATUS &clip = *device.clipStatus;
         clip.minx = extent.minX;
         clip.maxx = extent.maxX;
         clip.miny = extent.minY;

@@ -4,20 +4,34 @@
 // serves IDirect3DVertexBuffer; IDirect3DVertexBuffer7 is a small proxy in front of it.
 #include "common/platform.h"
 #include "common/version_front.h"
+#include "core/vertex_processing.h"
 
 class VertexBufferObject;
 class ViewportObject;
 
-// What ProcessVertices reads of the version-3 device it is handed.
+// What ProcessVertices reads of the device it is handed.
 struct ProcessingDeviceState {
-    ViewportObject *currentViewport; // nullptr: no screen mapping and no lights
-    const DWORD *lightStates;        // indexed by D3DLIGHTSTATE_*, past D3DLIGHTSTATE_FOGDENSITY
+    static constexpr unsigned maxLights = 8;
+    bool hasViewport; // false: no screen mapping
+    ScreenViewport viewport;
+    ProcessingLight lights[maxLights];
+    unsigned lightCount;
+    FogParameters fog;
+    // The fog written into the vertices replaces Direct3D 9's table fog (version 3, whose
+    // light state FOGMODE is the table fog).
+    bool replacesTableFog;
     D3DCLIPSTATUS *clipStatus;
 };
 
-// The state of a live version-3 device of this library behind `device`; false for any other
-// pointer. Call with apiLock held.
+// A version-3 device's state: the viewport and the first eight active lights of its list,
+// fog from the light states (indexed by D3DLIGHTSTATE_*, past D3DLIGHTSTATE_FOGDENSITY).
+ProcessingDeviceState viewportProcessingState(const ViewportObject *viewport, const DWORD *lightStates,
+                                              D3DCLIPSTATUS *clipStatus);
+
+// The state of a live device of this library behind `device`; false for any other pointer.
+// Call with apiLock held.
 bool processingDeviceState(IDirect3DDevice3 *device, ProcessingDeviceState &state);
+bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &state);
 
 // What differs between IDirect3DVertexBuffer and IDirect3DVertexBuffer7.
 template <typename InterfaceType, DWORD formValue>
@@ -36,10 +50,10 @@ public:
     HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override { return target()->Lock(flags, data, size); }
     HRESULT STDMETHODCALLTYPE Unlock() override { return target()->Unlock(); }
     HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override { return target()->GetVertexBufferDesc(desc); }
-    // Version 7 only: these take version-7 buffers and devices and so far do nothing.
-    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
+    // Version 7 only: these take version-7 buffers and devices.
+    HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer7 *source, DWORD sourceIndex, IDirect3DDevice7 *device, DWORD flags) override { return target()->processVertices7(vertexOp, destIndex, count, source, sourceIndex, device); }
     HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
-    HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override { return DD_OK; }
+    HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override { return target()->processVerticesStrided7(vertexOp, destIndex, count, data, fvf, device); }
 };
 
 // The count the version-7 proxy keeps of its own; the buffer adds it into proxyRefSum.
@@ -90,11 +104,24 @@ public:
     HRESULT STDMETHODCALLTYPE GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
     HRESULT STDMETHODCALLTYPE Optimize(IDirect3DDevice3 *device, DWORD flags) override;
 
+    // ProcessVertices and ProcessVerticesStrided of IDirect3DVertexBuffer7: the same work as
+    // version 3's, with a version-7 device's viewport, lights and vertex fog.
+    HRESULT processVertices7(DWORD vertexOp, DWORD destIndex, DWORD count,
+                             IDirect3DVertexBuffer7 *source, DWORD sourceIndex,
+                             IDirect3DDevice7 *device);
+    HRESULT processVerticesStrided7(DWORD vertexOp, DWORD destIndex, DWORD count,
+                                    const D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf,
+                                    IDirect3DDevice7 *device);
+
     // ProcessVertices' vertex loop, with apiLock held, once its arguments have passed their
     // checks and the device's three matrices are fetched.
     void processFrom(const VertexBufferObject &source, DWORD sourceIndex, DWORD destIndex,
                      DWORD count, DWORD vertexOp, const D3DMATRIX &world, const D3DMATRIX &view,
                      const D3DMATRIX &projection, const ProcessingDeviceState &device);
+    // The same from packed XYZ|NORMAL|TEX1 vertices of `sourceStride` bytes.
+    void processPacked(const BYTE *source, DWORD sourceStride, DWORD destIndex, DWORD count,
+                       DWORD vertexOp, const Matrix4 &combined, const ProcessingDeviceState &device,
+                       ScreenExtent &extent);
 
 private:
     VertexBufferObject() = default;

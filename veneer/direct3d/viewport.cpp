@@ -114,18 +114,32 @@ ViewportObject *ViewportObject::fromInterface(const void *viewport)
     return liveViewports.find([&](ViewportObject *live) { return static_cast<const IDirect3DViewport3 *>(live) == viewport; });
 }
 
-// The lights keep the reference AddLight gave them, but lose their link, so that a later
-// SetLight of theirs never reaches this freed viewport.
-ViewportObject::~ViewportObject()
-{
-    for (LightObject *light : lights)
-        if (light && light->attachedViewport == this)
-            light->attachedViewport = nullptr;
-}
+ViewportObject::~ViewportObject() = default;
 
+// The list gives back the references AddLight took; each light loses its link, so that a
+// later SetLight of its own never reaches this freed viewport, and goes dark.
 void ViewportObject::finalRelease()
 {
     liveViewports.remove(this);
+    for (LightObject *&light : lights) {
+        LightObject *held = light;
+        light = nullptr;
+        if (!held)
+            continue;
+        if (held->attachedViewport == this) {
+            held->attachedViewport = nullptr;
+            held->switchOffForDetach();
+        }
+        held->Release();
+    }
+}
+
+void ViewportObject::replayViewport() const
+{
+    if (viewport2.dwSize)
+        setDirect3D9Viewport(viewport2);
+    else if (viewport.dwSize)
+        setDirect3D9Viewport(viewport);
 }
 
 HRESULT STDMETHODCALLTYPE ViewportObject::Initialize(IDirect3D *d3d)
@@ -282,9 +296,11 @@ HRESULT STDMETHODCALLTYPE ViewportObject::AddLight(IDirect3DLight *lightInterfac
         return DD_OK;
     lights[slot] = light;
     light->attachedViewport = this;
+    // The list's reference is taken before the lock is left: a Release on another thread in
+    // between must not free a light the list already holds.
+    ++light->refCount;
     lock.unlock();
     light->applyAsAdded();
-    light->AddRef();
     return DD_OK;
 }
 
@@ -316,7 +332,8 @@ HRESULT STDMETHODCALLTYPE ViewportObject::DeleteLight(IDirect3DLight *lightInter
 HRESULT STDMETHODCALLTYPE ViewportObject::NextLight(IDirect3DLight *ref, IDirect3DLight **found, DWORD flags)
 {
     ApiLockGuard lock;
-    if (!ref || !found)
+    // The first and the last light need no reference light.
+    if (!found || (!ref && flags != D3DNEXT_HEAD && flags != D3DNEXT_TAIL))
         return E_INVALIDARG;
     DWORD slot = 0;
     switch (flags) {

@@ -34,6 +34,9 @@ public:
     // For SetCurrentViewport of the version 2 and 3 devices: the surface that Clear and
     // Clear2 flag as drawn. No reference is held. Call under apiLock.
     void attachRenderTarget(SurfaceObject *surface) { renderTarget = surface; }
+    // For a new Direct3D 9 device: the viewport record last set becomes its viewport again
+    // (the version-2 record when both were set). Call under apiLock.
+    void replayViewport() const;
 
     static const ServedInterface<ViewportObject> servedInterfaces[3];
 

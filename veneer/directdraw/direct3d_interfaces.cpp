@@ -3,6 +3,8 @@
 #include "directdraw/directdraw.h"
 
 #include "common/api_lock.h"
+#include "direct3d/device2.h"
+#include "direct3d/device3.h"
 #include "direct3d/device7.h"
 #include "direct3d/device_caps.h"
 #include "direct3d/viewport.h"
@@ -119,7 +121,17 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewp
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirectDrawSurface *surface, struct IDirect3DDevice2 **device)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!device)
+        return E_INVALIDARG;
+    *device = nullptr;
+    if (surface && !surfaceFromInterface(surface))
+        return DDERR_INVALIDPARAMS;
+    Direct3DDevice2Object *created = Direct3DDevice2Object::create(static_cast<IDirect3D2 *>(this), surface);
+    if (!created)
+        return DDERR_OUTOFMEMORY;
+    *device = created;
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateMaterial(struct IDirect3DMaterial3 **material, IUnknown *outer)
@@ -134,7 +146,17 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateViewport(struct IDirect3DViewp
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirectDrawSurface4 *surface, struct IDirect3DDevice3 **device, IUnknown *outer)
 {
-    return E_NOTIMPL;
+    ApiLockGuard lock;
+    if (!device)
+        return E_INVALIDARG;
+    *device = nullptr;
+    if (surface && !surfaceFromInterface(surface))
+        return DDERR_INVALIDPARAMS;
+    Direct3DDevice3Object *created = Direct3DDevice3Object::create(static_cast<IDirect3D3 *>(this), surface);
+    if (!created)
+        return DDERR_OUTOFMEMORY;
+    *device = created;
+    return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer **buffer, DWORD flags, IUnknown *outer)

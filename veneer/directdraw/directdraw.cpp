@@ -19,12 +19,32 @@ std::vector<DirectDrawObject *> &liveObjects()
 
 } // namespace
 
-DirectDrawObject *DirectDrawObject::liveOwnerOf(IDirect3D7 *base)
+namespace {
+
+template <typename Base>
+DirectDrawObject *liveOwnerThrough(Base *base)
 {
     for (DirectDrawObject *object : liveObjects())
-        if (static_cast<IDirect3D7 *>(object) == base)
+        if (static_cast<Base *>(object) == base)
             return object;
     return nullptr;
+}
+
+} // namespace
+
+DirectDrawObject *DirectDrawObject::liveOwnerOf(IDirect3D7 *base)
+{
+    return liveOwnerThrough(base);
+}
+
+DirectDrawObject *DirectDrawObject::liveOwnerOf(IDirect3D3 *base)
+{
+    return liveOwnerThrough(base);
+}
+
+DirectDrawObject *DirectDrawObject::liveOwnerOf(IDirect3D2 *base)
+{
+    return liveOwnerThrough(base);
 }
 
 DirectDrawObject *DirectDrawObject::create()

@@ -136,6 +136,8 @@ public:
     // The live object whose IDirect3D7 base this is, or nullptr once it has been deleted:
     // devices hold their owner without a reference. Under apiLock.
     static DirectDrawObject *liveOwnerOf(IDirect3D7 *base);
+    static DirectDrawObject *liveOwnerOf(IDirect3D3 *base);
+    static DirectDrawObject *liveOwnerOf(IDirect3D2 *base);
 
     ULONG refCount = 1;
     DirectDraw2Proxy *directDraw2Proxy = nullptr;

@@ -1,0 +1,52 @@
+#pragma once
+// What the device versions that work through viewport, light and material objects (2 and 3)
+// share beyond the device core: the current viewport, the clip status, the light states,
+// the transforms they know, their capability records and statistics. A method of either
+// version that behaves as the other's calls the routine here. Everything here runs with
+// apiLock held.
+#include "direct3d/device_core.h"
+
+class ViewportObject;
+
+class ViewportDevice : public DeviceCore {
+public:
+    ViewportDevice(const DeviceProfile &profile, const void *front) : DeviceCore(profile, front) {}
+
+    // No reference is held: the viewport is looked up among the live ones before use.
+    ViewportObject *currentViewport = nullptr;
+    D3DCLIPSTATUS clipStatus = {};
+
+    // The current viewport, unless the game has released it since.
+    ViewportObject *liveCurrentViewport() const;
+
+    // AddViewport: DDERR_INVALIDOBJECT for NULL or a pointer that is no viewport of ours.
+    HRESULT addViewport(const void *viewport);
+    void deleteViewport() { currentViewport = nullptr; }
+    // SetCurrentViewport: the viewport also takes this device's render target for its Clear.
+    HRESULT setCurrentViewport(const void *viewport);
+    // SetRenderTarget of an IDirectDrawSurface or IDirectDrawSurface4 of ours.
+    HRESULT setRenderTargetInterface(const void *surface);
+    // Makes the surface (or, for NULL, the current render target) this device's render
+    // target; for a surface of a chain (or for the first device of all) also sets its depth
+    // buffer and replays the shared state into Direct3D 9 through a temporary version-7
+    // device. With `specular`, that device also turns the specular term on for a surface of
+    // a chain, as the version-2 device's games expect.
+    void attachAtCreation(const void *surface, bool specular);
+
+    HRESULT readClipStatus(D3DCLIPSTATUS *status) const;
+    static HRESULT fillStats(D3DSTATS *stats);
+    static HRESULT readLightState(DWORD type, DWORD *value);
+    static HRESULT applyLightState(DWORD type, DWORD value);
+    // WORLD, VIEW and PROJECTION reach Direct3D 9; any other type is stored only.
+    static HRESULT applyTransform(DWORD type, const D3DMATRIX *matrix);
+    static HRESULT readTransform(DWORD type, D3DMATRIX *matrix);
+};
+
+// For a new Direct3D 9 device, after the shadow: the light states a game set, the selected
+// material, the current viewport and every active light of a viewport's list.
+void replayViewportDeviceState();
+
+// The version-2 draws of D3DVERTEX and D3DLVERTEX: the first is always lit by Direct3D 9,
+// the second always carries its own colours (that version has no LIGHTING state). Flushes
+// what was batched under the other setting first.
+void setLightingForVertexType(bool lit);
