@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include <cstring>
+
 constexpr DWORD fourCC(char a, char b, char c, char d)
 {
     return DWORD(BYTE(a)) | DWORD(BYTE(b)) << 8 | DWORD(BYTE(c)) << 16 | DWORD(BYTE(d)) << 24;
@@ -53,4 +55,14 @@ inline DDSURFACEDESC2 withFormat(DDSURFACEDESC2 desc, const DDPIXELFORMAT &forma
     desc.dwFlags |= DDSD_PIXELFORMAT;
     desc.ddpfPixelFormat = format;
     return desc;
+}
+
+// The short descriptor of the first interface versions holding what the long one says (the
+// two layouts agree up to the caps).
+inline DDSURFACEDESC shortDescriptor(const DDSURFACEDESC2 &desc)
+{
+    DDSURFACEDESC shortForm = {};
+    memcpy(&shortForm, &desc, sizeof(shortForm));
+    shortForm.dwSize = sizeof(shortForm);
+    return shortForm;
 }

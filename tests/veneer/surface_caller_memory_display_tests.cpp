@@ -4,6 +4,7 @@
 // given to CreateSurface.
 #include "blt_screen_support.h"
 #include "com_holder.h"
+#include "surface_descriptors.h"
 
 namespace {
 
@@ -30,15 +31,22 @@ struct ProgramBuffer {
     size_t bytes;
 };
 
+const DDPIXELFORMAT rgb565 = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+
 DDSURFACEDESC shortOffscreenDescriptor()
 {
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    return desc;
+    return shortDescriptor(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, width, height));
+}
+
+// Where Lock puts the surface's pixels.
+template <typename Surface>
+void *lockedMemory(Surface *surface)
+{
+    DDSURFACEDESC locked = {};
+    locked.dwSize = sizeof(locked);
+    EXPECT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(surface->Unlock(locked.lpSurface), DD_OK);
+    return locked.lpSurface;
 }
 
 class CallerMemoryOnScreen : public ScreenFixture {
@@ -146,24 +154,14 @@ TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenToCreateSurfaceIsTheSurfacesM
         ComHolder<IDirectDrawSurface> primary;
         makePrimaryWithClipper(primary);
 
-        DDSURFACEDESC desc = shortOffscreenDescriptor();
-        desc.dwFlags |= DDSD_LPSURFACE | DDSD_PITCH | DDSD_PIXELFORMAT;
-        desc.lpSurface = buffer.pixels;
-        desc.lPitch = LONG(width * 2);
-        desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-        desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-        desc.ddpfPixelFormat.dwRGBBitCount = 16;
-        desc.ddpfPixelFormat.dwRBitMask = 0xF800;
-        desc.ddpfPixelFormat.dwGBitMask = 0x07E0;
-        desc.ddpfPixelFormat.dwBBitMask = 0x001F;
+        DDSURFACEDESC2 asked = withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, width, height), rgb565);
+        asked.dwFlags |= DDSD_LPSURFACE | DDSD_PITCH;
+        asked.lpSurface = buffer.pixels;
+        asked.lPitch = LONG(width * 2);
+        DDSURFACEDESC desc = shortDescriptor(asked);
         ComHolder<IDirectDrawSurface> offscreen;
         ASSERT_EQ(directDraw2->CreateSurface(&desc, offscreen.out(), nullptr), DD_OK);
-
-        DDSURFACEDESC locked = {};
-        locked.dwSize = sizeof(locked);
-        ASSERT_EQ(offscreen->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
-        EXPECT_EQ(locked.lpSurface, buffer.pixels);
-        ASSERT_EQ(offscreen->Unlock(locked.lpSurface), DD_OK);
+        EXPECT_EQ(lockedMemory(offscreen.get()), buffer.pixels);
 
         // A fill of the surface lands in the buffer.
         DDBLTFX fx = {};

@@ -120,9 +120,7 @@ TEST_F(CallerMemory, CreateSurfaceTakesTheGamesBuffer)
         // The short form of the first versions carries the buffer too.
         GameBuffer second(size_t(width) * height * 2);
         DDSURFACEDESC2 longForm = givingBuffer(offscreenDescriptor(width, height, rgb565), second.pixels);
-        DDSURFACEDESC shortForm = {};
-        memcpy(&shortForm, &longForm, sizeof(shortForm));
-        shortForm.dwSize = sizeof(shortForm);
+        DDSURFACEDESC shortForm = shortDescriptor(longForm);
         ComHolder<IDirectDrawSurface> first;
         ASSERT_EQ(dd->CreateSurface(&shortForm, first.out(), nullptr), DD_OK);
         DDSURFACEDESC firstLocked = {};
