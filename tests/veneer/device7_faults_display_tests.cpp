@@ -128,19 +128,7 @@ TEST_F(Device7TextureTarget, DrawIntoATextureThenDrawWithIt)
     IDirect3DDevice7 *device = createDevice(surface);
     ASSERT_NE(device, nullptr);
 
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE;
-    desc.dwWidth = 64;
-    desc.dwHeight = 64;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
-    IDirectDrawSurface7 *texture = createSurface(desc);
+    IDirectDrawSurface7 *texture = createRgbTexture(64, 64, DDSCAPS_3DDEVICE);
     ASSERT_NE(texture, nullptr);
 
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
