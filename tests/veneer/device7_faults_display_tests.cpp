@@ -254,6 +254,25 @@ TEST_F(StateBlockDrawing, ApplyKeepsTheShadowAndTheShaderInStep)
     EXPECT_TRUE(closeColours(drawnColour(), green.rgb)) << "the captured state did not come back";
 }
 
+// A block the game holds across a display-mode change still applies, on the new Direct3D 9
+// device.
+TEST_F(StateBlockDrawing, ABlockOutlivesADisplayModeChange)
+{
+    ASSERT_EQ(device->BeginStateBlock(), DD_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, argb(blue)), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
+    DWORD factorColour = 0;
+    ASSERT_EQ(device->EndStateBlock(&factorColour), DD_OK);
+
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+    pumpMessages();
+    EXPECT_TRUE(closeColours(drawnColour(), green.rgb)) << "the block was applied by the mode change";
+    ASSERT_EQ(device->ApplyStateBlock(factorColour), DD_OK);
+    EXPECT_TRUE(closeColours(drawnColour(), blue.rgb)) << "the block did not reach the new device";
+    EXPECT_EQ(device->DeleteStateBlock(factorColour), DD_OK);
+}
+
 // Handles are small numbers of their own, never given out twice, and refused once deleted.
 TEST_F(Device7StateBlocks, HandlesAreNeverReused)
 {
