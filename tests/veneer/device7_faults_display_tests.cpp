@@ -166,6 +166,36 @@ TEST_F(Device7TextureTarget, DrawIntoATextureThenDrawWithIt)
     EXPECT_PIXEL_COLOUR(pixels, 155, 155, blue);    // the texture's bottom-right
 }
 
+// A texture Direct3D 9 cannot draw into (a compressed one) is refused as the target, and
+// drawing goes on into the target before it.
+TEST_F(Device7TextureTarget, ATextureDirect3D9CannotDrawIntoIsRefused)
+{
+    IDirectDrawSurface7 *surface = createRenderTarget();
+    IDirect3DDevice7 *device = createDevice(surface);
+    ASSERT_NE(device, nullptr);
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE;
+    desc.dwWidth = 64;
+    desc.dwHeight = 64;
+    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = MAKEFOURCC('D', 'X', 'T', '1');
+    IDirectDrawSurface7 *compressed = createSurface(desc);
+    ASSERT_NE(compressed, nullptr);
+
+    EXPECT_EQ(device->SetRenderTarget(compressed, 0), DDERR_INVALIDSURFACETYPE);
+    IDirectDrawSurface7 *answer = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(&answer), DD_OK);
+    EXPECT_EQ(answer, surface);
+    if (answer)
+        answer->Release();
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(green), 1.0f, 0), DD_OK);
+    SurfacePixels pixels = lockedPixels(surface);
+    EXPECT_PIXEL_COLOUR(pixels, 5, 5, green);
+}
+
 using Device7StateBlocks = DeviceFixture;
 
 class StateBlockDrawing : public DeviceFixture {
