@@ -287,7 +287,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DeleteStateBlock(DWORD blockHan
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::CreateStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (!blockHandle)
+    // Without a device the shadow holds no state to capture.
+    if (!blockHandle || !direct3DDevice9)
         return D3DERR_INVALIDSTATEBLOCK;
     return stateBlocks::create(*this, type, blockHandle);
 }
