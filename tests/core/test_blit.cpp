@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +60,156 @@ TEST(BlitRectangles, ClampedToTheSurfaceOrRefused)
         EXPECT_EQ(rect.right, c.clamped.right) << c.name;
         EXPECT_EQ(rect.bottom, c.clamped.bottom) << c.name;
     }
+}
+
+bool sameRect(const BlitRect &a, const BlitRect &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string describe(const BlitRect &r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+TEST(BlitRectangles, ClippedToBothSurfacesWithTheSameShareCut)
+{
+    struct Case {
+        const char *name;
+        BlitRect source;
+        std::uint32_t sourceWidth, sourceHeight;
+        BlitRect destination;
+        std::uint32_t destinationWidth, destinationHeight;
+        bool mirrorLeftRight, mirrorUpDown;
+        bool valid;
+        BlitRect clippedSource, clippedDestination;
+    };
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {"inside both: unchanged", {1, 2, 5, 6}, 10, 10, {3, 3, 7, 7}, 10, 10, false, false, true, {1, 2, 5, 6},
+         {3, 3, 7, 7}},
+        {"a 4-pixel sprite at x 6 of 8 keeps its first two pixels", {0, 0, 4, 1}, 4, 1, {6, 0, 10, 1}, 8, 1, false,
+         false, true, {0, 0, 2, 1}, {6, 0, 8, 1}},
+        {"off the left and the top", {0, 0, 10, 10}, 10, 10, {-3, -2, 7, 8}, 20, 20, false, false, true,
+         {3, 2, 10, 10}, {0, 0, 7, 8}},
+        {"cut on both sides", {0, 0, 16, 1}, 16, 1, {-4, 0, 12, 1}, 8, 1, false, false, true, {4, 0, 12, 1},
+         {0, 0, 8, 1}},
+        {"mirrored left to right: the source loses its left side", {0, 0, 4, 1}, 4, 1, {6, 0, 10, 1}, 8, 1, true,
+         false, true, {2, 0, 4, 1}, {6, 0, 8, 1}},
+        {"mirrored up and down: the source loses its top", {0, 0, 1, 4}, 1, 4, {0, 6, 1, 10}, 1, 8, false, true, true,
+         {0, 2, 1, 4}, {0, 6, 1, 8}},
+        {"magnified twice: half the cut off the source", {0, 0, 4, 1}, 4, 1, {4, 0, 12, 1}, 8, 1, false, false, true,
+         {0, 0, 2, 1}, {4, 0, 8, 1}},
+        {"magnified: a source pixel partly shown stays", {0, 0, 4, 1}, 4, 1, {5, 0, 13, 1}, 8, 1, false, false, true,
+         {0, 0, 2, 1}, {5, 0, 8, 1}},
+        {"shrunk by half: twice the cut off the source", {0, 0, 8, 1}, 8, 1, {-1, 0, 3, 1}, 8, 1, false, false, true,
+         {2, 0, 8, 1}, {0, 0, 3, 1}},
+        {"a source above and left of its surface moves the destination", {-10, -10, 20, 20}, 64, 48, {0, 0, 30, 30},
+         64, 48, false, false, true, {0, 0, 20, 20}, {10, 10, 30, 30}},
+        {"a source outside, mirrored: the destination loses its right side", {-2, 0, 4, 1}, 4, 1, {0, 0, 6, 1}, 8, 1,
+         true, false, true, {0, 0, 4, 1}, {0, 0, 4, 1}},
+        {"both rectangles reach out", {-2, 0, 6, 1}, 6, 1, {-1, 0, 7, 1}, 4, 1, false, false, true, {0, 0, 3, 1},
+         {1, 0, 4, 1}},
+        {"the whole coordinate range: the surface sees the middle of the source", {0, 0, 4, 1}, 4, 1,
+         {lowest, 0, highest, 1}, 8, 1, false, false, true, {2, 0, 3, 1}, {0, 0, 8, 1}},
+        {"a source of the whole coordinate range", {lowest, lowest, highest, highest}, 4, 2, {0, 0, 8, 8}, 8, 8,
+         false, true, true, {0, 0, 4, 2}, {4, 3, 5, 4}},
+        {"destination entirely left", {0, 0, 20, 10}, 64, 48, {-30, 0, -10, 10}, 64, 48, false, false, false, {}, {}},
+        {"destination below", {0, 0, 20, 10}, 64, 48, {0, 48, 20, 58}, 64, 48, false, false, false, {}, {}},
+        {"source entirely right", {64, 0, 80, 10}, 64, 48, {0, 0, 16, 10}, 64, 48, false, false, false, {}, {}},
+        {"the only shown part of the destination reads outside the source", {0, 0, 4, 1}, 2, 1, {-2, 0, 2, 1}, 8, 1,
+         false, false, false, {}, {}},
+        {"empty destination", {0, 0, 20, 10}, 64, 48, {5, 5, 5, 15}, 64, 48, false, false, false, {}, {}},
+        {"inverted source", {20, 0, 10, 10}, 64, 48, {0, 0, 10, 10}, 64, 48, false, false, false, {}, {}},
+        {"a surface without pixels", {0, 0, 1, 1}, 0, 0, {0, 0, 1, 1}, 4, 4, false, false, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        BlitRect source = c.source, destination = c.destination;
+        ASSERT_EQ(clipBlitRects(source, c.sourceWidth, c.sourceHeight, destination, c.destinationWidth,
+                                c.destinationHeight, c.mirrorLeftRight, c.mirrorUpDown),
+                  c.valid)
+            << c.name;
+        if (!c.valid) {
+            EXPECT_TRUE(sameRect(source, c.source) && sameRect(destination, c.destination))
+                << c.name << ": refused rectangles are left as they came";
+            continue;
+        }
+        EXPECT_TRUE(sameRect(source, c.clippedSource)) << c.name << ": source " << describe(source);
+        EXPECT_TRUE(sameRect(destination, c.clippedDestination)) << c.name << ": destination " << describe(destination);
+    }
+}
+
+// Every placement of an unstretched row, plain and mirrored, against a model that asks of
+// each destination pixel whether it and the source pixel it shows are both inside.
+TEST(BlitRectangles, UnstretchedClippingMapsPixelForPixel)
+{
+    const std::int32_t sourceWidth = 5, destinationWidth = 7;
+    for (bool mirrored : {false, true})
+        for (std::int32_t sourceLeft = -7; sourceLeft <= 6; ++sourceLeft)
+            for (std::int32_t length = 1; length <= 9; ++length)
+                for (std::int32_t destinationLeft = -10; destinationLeft <= 8; ++destinationLeft) {
+                    auto shownFrom = [&](std::int32_t x) {
+                        const std::int32_t offset = x - destinationLeft;
+                        return mirrored ? sourceLeft + length - 1 - offset : sourceLeft + offset;
+                    };
+                    std::int32_t first = destinationWidth, end = 0;
+                    for (std::int32_t x = destinationLeft; x < destinationLeft + length; ++x) {
+                        const std::int32_t from = shownFrom(x);
+                        if (x >= 0 && x < destinationWidth && from >= 0 && from < sourceWidth) {
+                            first = x < first ? x : first;
+                            end = x + 1;
+                        }
+                    }
+                    BlitRect source = {sourceLeft, 0, sourceLeft + length, 1};
+                    BlitRect destination = {destinationLeft, 0, destinationLeft + length, 1};
+                    const bool valid = clipBlitRects(source, sourceWidth, 1, destination, destinationWidth, 1,
+                                                     mirrored, false);
+                    const std::string name = std::string(mirrored ? "mirrored, " : "") + "source at " +
+                                             std::to_string(sourceLeft) + ", destination at " +
+                                             std::to_string(destinationLeft) + ", length " + std::to_string(length);
+                    ASSERT_EQ(valid, first < end) << name;
+                    if (!valid)
+                        continue;
+                    ASSERT_EQ(destination.left, first) << name;
+                    ASSERT_EQ(destination.right, end) << name;
+                    ASSERT_EQ(source.right - source.left, end - first) << name;
+                    for (std::int32_t x = first; x < end; ++x) {
+                        const std::int32_t offset = x - first;
+                        const std::int32_t read = mirrored ? source.right - 1 - offset : source.left + offset;
+                        ASSERT_EQ(read, shownFrom(x)) << name << ", column " << x;
+                    }
+                }
+}
+
+// Stretched copies cannot keep their scale exactly; what must hold is that the clipped
+// rectangles lie inside their surfaces, are not empty, and lie inside what was given.
+TEST(BlitRectangles, StretchedClippingStaysInsideAndNonEmpty)
+{
+    const std::uint32_t sourceWidth = 6, destinationWidth = 9;
+    for (bool mirrored : {false, true})
+        for (std::int32_t sourceLeft = -8; sourceLeft <= 7; ++sourceLeft)
+            for (std::int32_t sourceLength = 1; sourceLength <= 12; ++sourceLength)
+                for (std::int32_t destinationLeft = -12; destinationLeft <= 10; ++destinationLeft)
+                    for (std::int32_t destinationLength = 1; destinationLength <= 14; ++destinationLength) {
+                        const BlitRect givenSource = {sourceLeft, 0, sourceLeft + sourceLength, 1};
+                        const BlitRect givenDestination = {destinationLeft, 0, destinationLeft + destinationLength, 1};
+                        BlitRect source = givenSource, destination = givenDestination;
+                        if (!clipBlitRects(source, sourceWidth, 1, destination, destinationWidth, 1, mirrored, false))
+                            continue;
+                        const std::string name = describe(givenSource) + " onto " + describe(givenDestination);
+                        ASSERT_TRUE(source.left >= 0 && source.left < source.right &&
+                                    source.right <= std::int32_t(sourceWidth))
+                            << name << ": source " << describe(source);
+                        ASSERT_TRUE(destination.left >= 0 && destination.left < destination.right &&
+                                    destination.right <= std::int32_t(destinationWidth))
+                            << name << ": destination " << describe(destination);
+                        ASSERT_TRUE(source.left >= givenSource.left && source.right <= givenSource.right &&
+                                    destination.left >= givenDestination.left &&
+                                    destination.right <= givenDestination.right)
+                            << name;
+                    }
 }
 
 TEST(BlitSteps, SixteenSixteenWithOneExtra)
@@ -170,6 +322,112 @@ TEST(BlitCopies, ThirtyTwoBitKeysCompareTheLowTwentyFourBits)
     ASSERT_TRUE(copyBlitPixels(source.blit(), {0, 0, 2, 1}, destination.blit(), {0, 0, 2, 1}, effects));
     EXPECT_EQ(destination.at(0, 0), 0x00ABCDEFu) << "written whole over a destination whose low bits match";
     EXPECT_EQ(destination.at(0, 1), 0x55000000u) << "the source key matched in the low 24 bits";
+}
+
+// 24-bit pixels as bytes blue, green, red, rows packed three bytes a pixel.
+struct Surface24 {
+    Surface24(std::uint32_t w, std::uint32_t h, std::uint32_t (*fill)(std::uint32_t, std::uint32_t))
+        : width(w), height(h), bytes(std::size_t(w) * h * 3 + 1, 0xEE)
+    {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x)
+                set(y, x, fill(y, x));
+    }
+    std::uint32_t get(std::uint32_t y, std::uint32_t x) const
+    {
+        const std::uint8_t *at = &bytes[(std::size_t(y) * width + x) * 3];
+        return at[0] | at[1] << 8 | std::uint32_t(at[2]) << 16;
+    }
+    void set(std::uint32_t y, std::uint32_t x, std::uint32_t value)
+    {
+        std::uint8_t *at = &bytes[(std::size_t(y) * width + x) * 3];
+        at[0] = std::uint8_t(value);
+        at[1] = std::uint8_t(value >> 8);
+        at[2] = std::uint8_t(value >> 16);
+    }
+    BlitSurface blit() { return {bytes.data(), width, height, 3}; }
+    std::uint32_t width, height;
+    // One spare byte after the last pixel shows a write that runs past it.
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST(BlitCopies, TwentyFourBitPixelsKeyedMirroredAndStretched)
+{
+    // Distinct 24-bit values with all three bytes in use.
+    auto sourceValue = [](std::uint32_t y, std::uint32_t x) -> std::uint32_t { return 0x102030u * (y * 4 + x + 1); };
+    auto destinationValue = [](std::uint32_t y, std::uint32_t x) -> std::uint32_t { return 0xA0B0C0u ^ (y << 4 | x); };
+    BlitEffects keyed = noEffects();
+    keyed.sourceKey = {true, sourceValue(0, 1), sourceValue(0, 2)};
+    BlitEffects keyedHighByte = noEffects();
+    keyedHighByte.overrideKey = {true, 0xFF000000u | sourceValue(1, 0), 0xFF000000u | sourceValue(1, 0)};
+    BlitEffects destinationKeyed = noEffects();
+    destinationKeyed.destinationKey = {true, destinationValue(1, 1), destinationValue(1, 1)};
+    BlitEffects mirrored = noEffects();
+    mirrored.mirrorLeftRight = mirrored.mirrorUpDown = true;
+    struct Case {
+        const char *name;
+        BlitRect to;
+        BlitEffects effects;
+        // The source pixel a destination pixel inside `to` shows, or none (kept).
+        bool (*shows)(std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx);
+    };
+    const Case cases[] = {
+        {"source key range", {1, 1, 5, 3}, keyed,
+         [](std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx) {
+             sy = y - 1, sx = x - 1;
+             return !(sy == 0 && (sx == 1 || sx == 2));
+         }},
+        {"a key compares the colour's 24 bits", {1, 1, 5, 3}, keyedHighByte,
+         [](std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx) {
+             sy = y - 1, sx = x - 1;
+             return !(sy == 1 && sx == 0);
+         }},
+        {"destination key", {0, 0, 4, 2}, destinationKeyed,
+         [](std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx) {
+             sy = y, sx = x;
+             return y == 1 && x == 1;
+         }},
+        {"mirrored both ways", {1, 1, 5, 3}, mirrored,
+         [](std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx) {
+             sy = 1 - (y - 1), sx = 3 - (x - 1);
+             return true;
+         }},
+        {"magnified twice", {0, 0, 8, 4}, noEffects(),
+         [](std::uint32_t y, std::uint32_t x, std::uint32_t &sy, std::uint32_t &sx) {
+             sy = y / 2, sx = x / 2;
+             return true;
+         }},
+    };
+    for (const Case &c : cases) {
+        Surface24 source(4, 2, sourceValue);
+        Surface24 destination(9, 5, destinationValue);
+        ASSERT_TRUE(copyBlitPixels(source.blit(), {0, 0, 4, 2}, destination.blit(), c.to, c.effects)) << c.name;
+        for (std::uint32_t y = 0; y < destination.height; ++y)
+            for (std::uint32_t x = 0; x < destination.width; ++x) {
+                std::uint32_t want = destinationValue(y, x), sy = 0, sx = 0;
+                const bool inside = std::int32_t(x) >= c.to.left && std::int32_t(x) < c.to.right &&
+                                    std::int32_t(y) >= c.to.top && std::int32_t(y) < c.to.bottom;
+                if (inside && c.shows(y, x, sy, sx))
+                    want = sourceValue(sy, sx);
+                EXPECT_EQ(destination.get(y, x), want) << c.name << ", row " << y << " column " << x;
+            }
+        EXPECT_EQ(destination.bytes.back(), 0xEE) << c.name << ": nothing written past the last pixel";
+    }
+}
+
+TEST(BlitCopies, TwentyFourBitRowsAndClippedSprite)
+{
+    // The clipped rectangles of a sprite that hangs over the right edge, then the copy: the
+    // visible part unscaled, and not one byte beyond the surface.
+    Surface24 sprite(4, 1, [](std::uint32_t, std::uint32_t x) -> std::uint32_t { return 0x111111u * (x + 1); });
+    Surface24 screen(8, 1, [](std::uint32_t, std::uint32_t) -> std::uint32_t { return 0; });
+    BlitRect from = {0, 0, 4, 1}, to = {6, 0, 10, 1};
+    ASSERT_TRUE(clipBlitRects(from, 4, 1, to, 8, 1, false, false));
+    ASSERT_TRUE(copyBlitRows(sprite.blit(), from, screen.blit(), to));
+    const std::uint32_t expected[8] = {0, 0, 0, 0, 0, 0, 0x111111, 0x222222};
+    for (std::uint32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(screen.get(0, x), expected[x]) << "column " << x;
+    EXPECT_EQ(screen.bytes.back(), 0xEE);
 }
 
 TEST(BlitCopies, DifferentPixelSizesCopyNothing)

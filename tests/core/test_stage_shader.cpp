@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,17 +164,26 @@ TEST(StageText, OperationLinesForEveryOperation) {
          "lrp r8.a, c6.a, r9, r10\n"},
         {TextureOp::BlendCurrentAlpha, "lrp r8.rgb, r8.aaa, r9, r10\n",
          "lrp r8.a, r8.a, r9, r10\n"},
-        // Not carried out: the arguments are written and the colour passes through.
+        {TextureOp::BlendTextureAlphaPm, "sub r11, c1, r2.a\nmad r8.rgb, r10, r11, r9\n",
+         "sub r11, c1, r2.a\nmad r8.a, r10, r11, r9\n"},
+        {TextureOp::PreModulate, "mul r8.rgb, r9, r3\n", "mul r8.a, r9, r3\n"},
+        {TextureOp::ModulateAlphaAddColor, "mad r8.rgb, r9.a, r10, r9\n",
+         "mad r8.a, r9.a, r10, r9\n"},
+        {TextureOp::ModulateColorAddAlpha, "mad r8.rgb, r9, r10, r9.a\n",
+         "mad r8.a, r9, r10, r9.a\n"},
+        {TextureOp::ModulateInvAlphaAddColor, "sub r11, c1, r9.a\nmad r8.rgb, r11, r10, r9\n",
+         "sub r11, c1, r9.a\nmad r8.a, r11, r10, r9\n"},
+        {TextureOp::ModulateInvColorAddAlpha, "sub r11, c1, r9\nmad r8.rgb, r11, r10, r9.a\n",
+         "sub r11, c1, r9\nmad r8.a, r11, r10, r9.a\n"},
+        {TextureOp::DotProduct3,
+         "sub r9, r9, c2.y\nsub r10, r10, c2.y\ndp3 r11, r9, r10\nmul_sat r8.rgb, r11, c2.a\n",
+         "sub r9, r9, c2.y\nsub r10, r10, c2.y\nmul r11, r9, r10\nmul_sat r8.a, r11, c2.a\n"},
+        // Not carried out: the arguments are written and the colour passes through. The caps
+        // do not advertise the two bump-mapping operations.
         {0, "", ""},
-        {TextureOp::BlendTextureAlphaPm, "", ""},
-        {TextureOp::PreModulate, "", ""},
-        {TextureOp::ModulateAlphaAddColor, "", ""},
-        {TextureOp::ModulateColorAddAlpha, "", ""},
-        {TextureOp::ModulateInvAlphaAddColor, "", ""},
-        {TextureOp::ModulateInvColorAddAlpha, "", ""},
         {TextureOp::BumpEnvMap, "", ""},
         {TextureOp::BumpEnvMapLuminance, "", ""},
-        {TextureOp::DotProduct3, "", ""},
+        {25, "", ""},
     };
     const std::string args = "mov r9, r2\nmov r10, v0\n"; // TEXTURE and DIFFUSE at stage 2
     for (const OperationCase &c : cases) {
@@ -193,8 +205,8 @@ TEST(StageText, DisabledHalvesAreEmpty) {
     EXPECT_EQ(buildStageText(0, alphaOnly).alpha, "mov r9, r0\nmov r10, v0\nmul r8.a, r9, r10\n");
 }
 
-// The per-stage buffers of the device side hold 250 characters; the longest texts are the
-// two fully modified arguments and a three-line operation.
+// A stage's texts were designed to fit 250 characters each; the longest are the two fully
+// modified arguments and DOTPRODUCT3's four lines.
 TEST(StageText, LongestTextsFitTheStageBuffers) {
     size_t longestColor = 0, longestAlpha = 0;
     for (uint32_t op = 0; op < 32; ++op) {
@@ -206,8 +218,9 @@ TEST(StageText, LongestTextsFitTheStageBuffers) {
             }
         }
     }
-    EXPECT_EQ(longestColor, 145u);
-    EXPECT_EQ(longestAlpha, 139u);
+    EXPECT_EQ(longestColor, 162u);
+    EXPECT_EQ(longestAlpha, 160u);
+    EXPECT_LT(longestColor, 250u);
 }
 
 TEST(ShaderText, CascadeEndsAtTheFirstDisabledColourOperation) {
@@ -466,13 +479,412 @@ TEST(ShaderKey, DistinctStatesOfATableGiveDistinctKeysAndTexts) {
     }
 }
 
-TEST(ShaderText, LongestShaderStaysUnder3000Characters) {
+// The whole text was designed to fit 4,500 characters. The longest one the generator can
+// write: DOTPRODUCT3 with fully modified arguments at every stage, the specular add and the
+// colour key.
+TEST(ShaderText, LongestShaderStaysUnder4500Characters) {
     StageState stages[stageCount];
     for (StageState &s : stages)
-        s = stage(TextureOp::AddSigned2x, 0x32, 0x32, TextureOp::AddSigned2x, 0x32, 0x32);
+        s = stage(TextureOp::DotProduct3, 0x32, 0x32, TextureOp::DotProduct3, 0x32, 0x32);
     const std::string text = buildShaderText(makeShaderKey(stages, 0, 1, 1));
-    EXPECT_LT(text.size(), 3000u) << text.size();
+    EXPECT_LT(text.size(), 4500u) << text.size();
     EXPECT_EQ(text.compare(text.size() - 11, 11, "mov oC0, r8"), 0);
+}
+
+// ---- Generated texts against a reference of the operations --------------------------------
+//
+// A small interpreter of the ps_2_0 instructions the generator writes runs each shader on
+// given texels and vertex colours; a separate model of the Direct3D 7 stage operations says
+// what the pixel must be. The stages hand their float values on unclamped; the render target
+// clamps once at the end.
+
+struct Color {
+    float c[4];
+};
+
+struct ShaderInputs {
+    Color texel[stageCount];
+    Color diffuse, specular, factor;
+};
+
+struct ShaderOutput {
+    bool ran = false; // false when the text held something the interpreter does not know
+    std::string problem;
+    Color color = {};
+};
+
+class ShaderInterpreter {
+public:
+    explicit ShaderInterpreter(const ShaderInputs &inputs) : in(inputs) {
+        constants[6] = inputs.factor;
+        registers["v0"] = inputs.diffuse;
+        registers["v1"] = inputs.specular;
+    }
+
+    ShaderOutput run(const std::string &text) {
+        ShaderOutput out;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && !execute(line, out)) {
+                out.problem = "cannot run \"" + line + "\"";
+                return out;
+            }
+        }
+        out.ran = true;
+        for (float &v : out.color.c) v = v < 0 ? 0 : v > 1 ? 1 : v;
+        return out;
+    }
+
+private:
+    static std::vector<std::string> operands(const std::string &rest) {
+        std::vector<std::string> list;
+        size_t start = 0;
+        while (start < rest.size()) {
+            size_t end = rest.find(',', start);
+            if (end == std::string::npos) end = rest.size();
+            std::string item = rest.substr(start, end - start);
+            item.erase(0, item.find_first_not_of(' '));
+            item.erase(item.find_last_not_of(' ') + 1);
+            list.push_back(item);
+            start = end + 1;
+        }
+        return list;
+    }
+
+    static int component(char letter) {
+        switch (letter) {
+        case 'x': case 'r': return 0;
+        case 'y': case 'g': return 1;
+        case 'z': case 'b': return 2;
+        case 'w': case 'a': return 3;
+        default: return -1;
+        }
+    }
+
+    bool read(const std::string &operand, Color &value) {
+        const size_t dot = operand.find('.');
+        const std::string name = operand.substr(0, dot);
+        Color raw;
+        if (name.size() == 2 && name[0] == 'c' && name[1] >= '0' && name[1] <= '6')
+            raw = constants[name[1] - '0'];
+        else if (registers.count(name))
+            raw = registers[name];
+        else
+            return false;
+        if (dot == std::string::npos) {
+            value = raw;
+            return true;
+        }
+        // A swizzle shorter than four repeats its last letter, as the assembler reads it.
+        const std::string swizzle = operand.substr(dot + 1);
+        if (swizzle.empty() || swizzle.size() > 4) return false;
+        for (unsigned i = 0; i < 4; ++i) {
+            const int from = component(swizzle[i < swizzle.size() ? i : swizzle.size() - 1]);
+            if (from < 0) return false;
+            value.c[i] = raw.c[from];
+        }
+        return true;
+    }
+
+    bool write(const std::string &operand, const Color &value, bool saturate, ShaderOutput &out) {
+        const size_t dot = operand.find('.');
+        const std::string name = operand.substr(0, dot);
+        bool mask[4] = {dot == std::string::npos, dot == std::string::npos,
+                        dot == std::string::npos, dot == std::string::npos};
+        if (dot != std::string::npos) {
+            for (char letter : operand.substr(dot + 1)) {
+                const int i = component(letter);
+                if (i < 0) return false;
+                mask[i] = true;
+            }
+        }
+        Color *target;
+        if (name == "oC0") target = &out.color;
+        else if (name.size() >= 2 && name[0] == 'r') target = &registers[name];
+        else return false;
+        for (unsigned i = 0; i < 4; ++i) {
+            if (!mask[i]) continue;
+            float v = value.c[i];
+            if (saturate) v = v < 0 ? 0 : v > 1 ? 1 : v;
+            target->c[i] = v;
+        }
+        return true;
+    }
+
+    bool execute(const std::string &line, ShaderOutput &out) {
+        const size_t space = line.find(' ');
+        std::string op = line.substr(0, space);
+        const std::vector<std::string> args =
+            space == std::string::npos ? std::vector<std::string>{} : operands(line.substr(space + 1));
+        if (op == "ps_2_0" || op.compare(0, 3, "dcl") == 0) return true;
+        if (op == "def") {
+            if (args.size() != 5 || args[0].size() != 2 || args[0][0] != 'c') return false;
+            Color &c = constants[args[0][1] - '0'];
+            for (unsigned i = 0; i < 4; ++i) c.c[i] = std::stof(args[i + 1]);
+            return true;
+        }
+        if (op == "texld") {
+            // Only the stage's own coordinates are modelled: no dependent reads.
+            if (args.size() != 3 || args[1].size() != 2 || args[2].size() != 2 ||
+                args[1][1] != args[2][1])
+                return false;
+            return write(args[0], in.texel[args[2][1] - '0'], false, out);
+        }
+        bool saturate = false;
+        if (op.size() > 4 && op.compare(op.size() - 4, 4, "_sat") == 0) {
+            saturate = true;
+            op.erase(op.size() - 4);
+        }
+        Color a = {}, b = {}, c = {}, r = {};
+        const size_t sources = op == "mov" ? 1 : (op == "mad" || op == "lrp" || op == "cmp") ? 3 : 2;
+        if (args.size() != sources + 1) return false;
+        if (!read(args[1], a) || (sources > 1 && !read(args[2], b)) ||
+            (sources > 2 && !read(args[3], c)))
+            return false;
+        for (unsigned i = 0; i < 4; ++i) {
+            if (op == "mov") r.c[i] = a.c[i];
+            else if (op == "add") r.c[i] = a.c[i] + b.c[i];
+            else if (op == "sub") r.c[i] = a.c[i] - b.c[i];
+            else if (op == "mul") r.c[i] = a.c[i] * b.c[i];
+            else if (op == "mad") r.c[i] = a.c[i] * b.c[i] + c.c[i];
+            else if (op == "lrp") r.c[i] = a.c[i] * b.c[i] + (1 - a.c[i]) * c.c[i];
+            else if (op == "cmp") r.c[i] = a.c[i] >= 0 ? b.c[i] : c.c[i];
+            else if (op == "dp3") r.c[i] = a.c[0] * b.c[0] + a.c[1] * b.c[1] + a.c[2] * b.c[2];
+            else return false;
+        }
+        return write(args[0], r, saturate, out);
+    }
+
+    const ShaderInputs &in;
+    Color constants[7] = {};
+    std::map<std::string, Color> registers;
+};
+
+// The Direct3D 7 stage model.
+Color referenceArgument(unsigned stage, uint32_t argument, const ShaderInputs &in,
+                        const Color &current) {
+    Color value = {};
+    switch (argument & TextureArg::SelectMask) {
+    case TextureArg::Diffuse: value = in.diffuse; break;
+    case TextureArg::Current: value = current; break;
+    case TextureArg::Texture: value = in.texel[stage]; break;
+    case TextureArg::TFactor: value = in.factor; break;
+    case TextureArg::Specular: value = in.specular; break;
+    default: ADD_FAILURE() << "argument without a value: " << argument; break;
+    }
+    if (argument & TextureArg::AlphaReplicate)
+        for (float &v : value.c) v = value.c[3];
+    if (argument & TextureArg::Complement)
+        for (float &v : value.c) v = 1 - v;
+    return value;
+}
+
+float saturated(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// One channel of an operation: i is 0-2 for the colour half, 3 for the alpha half, which
+// sees only the alphas of its arguments.
+float referenceChannel(uint32_t op, unsigned stage, unsigned i, const Color &arg1,
+                       const Color &arg2, const ShaderInputs &in, const Color &current) {
+    const float x = arg1.c[i], y = arg2.c[i], alpha1 = arg1.c[3];
+    switch (op) {
+    case TextureOp::SelectArg1: return x;
+    case TextureOp::SelectArg2: return y;
+    case TextureOp::Modulate: return x * y;
+    case TextureOp::Modulate2x: return 2 * x * y;
+    case TextureOp::Modulate4x: return 4 * x * y;
+    case TextureOp::Add: return x + y;
+    case TextureOp::AddSigned: return x + y - 0.5f;
+    case TextureOp::AddSigned2x: return 2 * (x + y - 0.5f);
+    case TextureOp::Subtract: return x - y;
+    case TextureOp::AddSmooth: return x + y - x * y;
+    case TextureOp::BlendDiffuseAlpha: return x * in.diffuse.c[3] + y * (1 - in.diffuse.c[3]);
+    case TextureOp::BlendTextureAlpha: {
+        const float a = in.texel[stage].c[3];
+        return x * a + y * (1 - a);
+    }
+    case TextureOp::BlendFactorAlpha: return x * in.factor.c[3] + y * (1 - in.factor.c[3]);
+    case TextureOp::BlendTextureAlphaPm: return x + y * (1 - in.texel[stage].c[3]);
+    case TextureOp::BlendCurrentAlpha: return x * current.c[3] + y * (1 - current.c[3]);
+    case TextureOp::PreModulate: return stage + 1 < stageCount ? x * in.texel[stage + 1].c[i] : x;
+    case TextureOp::ModulateAlphaAddColor: return x + alpha1 * y;
+    case TextureOp::ModulateColorAddAlpha: return x * y + alpha1;
+    case TextureOp::ModulateInvAlphaAddColor: return (1 - alpha1) * y + x;
+    case TextureOp::ModulateInvColorAddAlpha: return (1 - x) * y + alpha1;
+    case TextureOp::DotProduct3: {
+        float sum = 0;
+        for (unsigned k = i == 3 ? 3 : 0; k < (i == 3 ? 4u : 3u); ++k)
+            sum += (arg1.c[k] - 0.5f) * (arg2.c[k] - 0.5f);
+        return saturated(4 * sum);
+    }
+    default: ADD_FAILURE() << "no reference for operation " << op; return 0;
+    }
+}
+
+Color referencePixel(const StageState stages[stageCount], const ShaderInputs &in) {
+    Color current = in.diffuse;
+    for (unsigned s = 0; s < stageCount; ++s) {
+        const StageState &st = stages[s];
+        if (st.colorOp == TextureOp::Disable) break;
+        Color next = current;
+        const Color c1 = referenceArgument(s, st.colorArg1, in, current);
+        const Color c2 = referenceArgument(s, st.colorArg2, in, current);
+        for (unsigned i = 0; i < 3; ++i)
+            next.c[i] = referenceChannel(st.colorOp, s, i, c1, c2, in, current);
+        if (st.alphaOp != TextureOp::Disable) {
+            const Color a1 = referenceArgument(s, st.alphaArg1, in, current);
+            const Color a2 = referenceArgument(s, st.alphaArg2, in, current);
+            next.c[3] = referenceChannel(st.alphaOp, s, 3, a1, a2, in, current);
+        }
+        current = next;
+    }
+    for (float &v : current.c) v = saturated(v);
+    return current;
+}
+
+std::string colorText(const Color &c) {
+    char text[64];
+    snprintf(text, sizeof text, "(%.4f, %.4f, %.4f, %.4f)", c.c[0], c.c[1], c.c[2], c.c[3]);
+    return text;
+}
+
+::testing::AssertionResult drawsLikeTheReference(const StageState stages[stageCount],
+                                                 const ShaderInputs &in) {
+    const std::string text = buildShaderText(makeShaderKey(stages, 0, 0, 0));
+    const ShaderOutput drawn = ShaderInterpreter(in).run(text);
+    if (!drawn.ran) return ::testing::AssertionFailure() << drawn.problem << "\n" << text;
+    const Color expected = referencePixel(stages, in);
+    for (unsigned i = 0; i < 4; ++i)
+        if (std::fabs(drawn.color.c[i] - expected.c[i]) > 1e-5f)
+            return ::testing::AssertionFailure() << "drew " << colorText(drawn.color)
+                                                 << ", expected " << colorText(expected) << "\n"
+                                                 << text;
+    return ::testing::AssertionSuccess();
+}
+
+// Texels with distinct colours and alphas per stage, so that reading the wrong stage's texel
+// or the wrong channel shows.
+ShaderInputs inputSet(unsigned which) {
+    const float sets[3][4][4] = {
+        // diffuse, specular, factor, texel seed
+        {{0.8f, 0.4f, 0.2f, 0.6f}, {0.1f, 0.3f, 0.5f, 0.7f}, {0.25f, 0.5f, 0.75f, 0.4f},
+         {0.9f, 0.2f, 0.6f, 0.3f}},
+        {{0.1f, 0.9f, 0.5f, 0.2f}, {0.6f, 0.1f, 0.2f, 0.9f}, {0.7f, 0.3f, 0.1f, 0.8f},
+         {0.3f, 0.7f, 0.4f, 0.9f}},
+        // Equal colours: DOTPRODUCT3 of a colour with itself is positive, against itself
+        // complemented negative (and saturated to 0).
+        {{1.0f, 0.0f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.25f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.5f},
+         {1.0f, 0.0f, 0.75f, 0.1f}},
+    };
+    ShaderInputs in;
+    std::memcpy(in.diffuse.c, sets[which][0], sizeof in.diffuse.c);
+    std::memcpy(in.specular.c, sets[which][1], sizeof in.specular.c);
+    std::memcpy(in.factor.c, sets[which][2], sizeof in.factor.c);
+    for (unsigned s = 0; s < stageCount; ++s)
+        for (unsigned i = 0; i < 4; ++i) {
+            const float seed = sets[which][3][i] + 0.07f * float(s);
+            in.texel[s].c[i] = seed - float(int(seed));
+        }
+    return in;
+}
+
+TEST(ShaderReference, EveryDrawnOperationMatchesTheReference) {
+    using namespace TextureArg;
+    const uint32_t argumentPairs[][2] = {
+        {Texture, Diffuse},
+        {TFactor, Current},
+        {Specular | Complement, Texture | AlphaReplicate},
+        {Diffuse | AlphaReplicate | Complement, Specular},
+        {Texture, Texture | Complement},
+    };
+    const uint32_t operations[] = {
+        TextureOp::SelectArg1, TextureOp::SelectArg2, TextureOp::Modulate,
+        TextureOp::Modulate2x, TextureOp::Modulate4x, TextureOp::Add, TextureOp::AddSigned,
+        TextureOp::AddSigned2x, TextureOp::Subtract, TextureOp::AddSmooth,
+        TextureOp::BlendDiffuseAlpha, TextureOp::BlendTextureAlpha, TextureOp::BlendFactorAlpha,
+        TextureOp::BlendTextureAlphaPm, TextureOp::BlendCurrentAlpha, TextureOp::PreModulate,
+        TextureOp::ModulateAlphaAddColor, TextureOp::ModulateColorAddAlpha,
+        TextureOp::ModulateInvAlphaAddColor, TextureOp::ModulateInvColorAddAlpha,
+        TextureOp::DotProduct3,
+    };
+    // Stages before the one tested modulate in their own texel, so that CURRENT differs
+    // from the diffuse colour.
+    const StageState before = stage(TextureOp::Modulate, Texture, Current, TextureOp::Modulate,
+                                    Texture, Current);
+    for (unsigned tested : {0u, 3u, 7u}) {
+        for (uint32_t op : operations) {
+            for (const auto &args : argumentPairs) {
+                for (unsigned set = 0; set < 3; ++set) {
+                    StageState stages[stageCount];
+                    for (unsigned s = 0; s < stageCount; ++s)
+                        stages[s] = s < tested ? before : stage(TextureOp::Disable, 0, 0, 0, 0, 0);
+                    // The alpha half takes its arguments the other way round, so the two
+                    // halves are not alike.
+                    stages[tested] = stage(op, args[0], args[1], op, args[1], args[0]);
+                    EXPECT_TRUE(drawsLikeTheReference(stages, inputSet(set)))
+                        << "stage " << tested << " operation " << op << " arguments 0x"
+                        << std::hex << args[0] << " 0x" << args[1] << std::dec << " set " << set;
+                }
+            }
+        }
+    }
+}
+
+TEST(ShaderReference, NewOperationsFeedTheNextStage) {
+    // A following stage sees each result as it is: DOTPRODUCT3's saturation (a negative sum
+    // becomes 0, not a value the next ADD could cancel), PREMODULATE's product, and the
+    // alpha of the ..._ADDALPHA operations.
+    using namespace TextureArg;
+    const uint32_t operations[] = {TextureOp::DotProduct3, TextureOp::PreModulate,
+                                   TextureOp::ModulateColorAddAlpha,
+                                   TextureOp::ModulateInvColorAddAlpha,
+                                   TextureOp::BlendTextureAlphaPm};
+    for (uint32_t op : operations) {
+        for (unsigned set = 0; set < 3; ++set) {
+            StageState stages[stageCount];
+            for (StageState &s : stages) s = stage(TextureOp::Disable, 0, 0, 0, 0, 0);
+            stages[1] = stage(op, Texture, Diffuse | Complement, op, Texture, Diffuse);
+            stages[2] = stage(TextureOp::Add, Current, TFactor, TextureOp::BlendCurrentAlpha,
+                              Specular, TFactor);
+            stages[0] = stage(TextureOp::SelectArg1, Diffuse, 0, TextureOp::SelectArg1, Diffuse, 0);
+            EXPECT_TRUE(drawsLikeTheReference(stages, inputSet(set)))
+                << "operation " << op << " set " << set;
+        }
+    }
+}
+
+TEST(ShaderReference, DotProduct3OfAColourWithItselfAndItsComplement) {
+    // Named values: (1, 0, 0.5) with itself gives 4 * (0.25 + 0.25) = 2, saturated to 1;
+    // with its complement -2, saturated to 0; with grey 0.5 everything is 0.
+    using namespace TextureArg;
+    const ShaderInputs in = inputSet(2);
+    struct Case {
+        uint32_t arg2;
+        float expected;
+    };
+    const Case cases[] = {{Diffuse, 1.0f}, {Diffuse | Complement, 0.0f}, {TFactor, 0.0f}};
+    for (const Case &c : cases) {
+        StageState stages[stageCount];
+        for (StageState &s : stages) s = stage(TextureOp::Disable, 0, 0, 0, 0, 0);
+        stages[0] = stage(TextureOp::DotProduct3, Diffuse, c.arg2, TextureOp::SelectArg1,
+                          Diffuse, 0);
+        const ShaderOutput out =
+            ShaderInterpreter(in).run(buildShaderText(makeShaderKey(stages, 0, 0, 0)));
+        ASSERT_TRUE(out.ran) << out.problem;
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(out.color.c[i], c.expected) << "argument 0x" << std::hex << c.arg2;
+        EXPECT_FLOAT_EQ(out.color.c[3], 1.0f) << "the colour operation leaves alpha alone";
+    }
+}
+
+TEST(ShaderText, PreModulateAtTheLastStageHasNoNextTexel) {
+    const StageState s = stage(TextureOp::PreModulate, TextureArg::Texture, TextureArg::Diffuse,
+                               TextureOp::PreModulate, TextureArg::Texture, TextureArg::Diffuse);
+    EXPECT_EQ(buildStageText(7, s).color, "mov r9, r7\nmov r10, v0\nmov r8.rgb, r9\n");
+    EXPECT_EQ(buildStageText(6, s).color, "mov r9, r6\nmov r10, v0\nmul r8.rgb, r9, r7\n");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Blt and BltFast between system-memory surfaces, checked byte for byte against a model of
 // each case: plain, overlapping, shrinking and magnifying copies, mirroring, the three
-// colour keys, colour fills; the clamping of rectangles and what is refused; BltFast's
-// mapping onto Blt; every interface version.
+// colour keys, colour fills, at every depth from 8 to 32 bits; the clipping of rectangles,
+// the refusal of copies between depths and what else is refused; BltFast's mapping onto
+// Blt; every interface version.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +19,8 @@ DDPIXELFORMAT formatOfDepth(DWORD bits)
         return rgbFormat(8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0, 0);
     case 16:
         return rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+    case 24:
+        return rgbFormat(24, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0);
     default:
         return rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0);
     }
@@ -52,7 +55,7 @@ Pixels pixelsOf(IDirectDrawSurface7 *surface)
 DWORD sourceValue(DWORD bits, DWORD y, DWORD x)
 {
     const DWORD mixed = y * 521 + x * 37;
-    return (bits == 32 ? mixed * 2654435761u : mixed) & maskOfDepth(bits);
+    return (bits >= 24 ? mixed * 2654435761u : mixed) & maskOfDepth(bits);
 }
 
 DWORD destinationValue(DWORD bits, DWORD y, DWORD x) { return sourceValue(bits, y + 100, x + 50) ^ (0x5A5A5A5A & maskOfDepth(bits)); }
@@ -197,8 +200,34 @@ TEST_F(Blitter, CopiesAndFillsByteForByte)
         {"colour fill of a whole 32-bit surface", 32, 32, 8, 8, 13, 7, false, false, whole, false, whole,
          DDBLT_COLORFILL, 0, none, 0x80FF4020, false, none, false, none,
          [](const Before &, DWORD, DWORD) { return 0x80FF4020; }},
-        {"8-bit onto 16-bit copies nothing", 8, 16, 20, 20, 20, 20, false, false, whole, false, whole, 0, 0, none, 0,
-         false, none, false, none, [](const Before &b, DWORD y, DWORD x) { return b.destinationAt(y, x); }},
+        {"24-bit plain copy of a sub-rectangle", 24, 24, 64, 48, 64, 48, false, true, sub, true, subTarget, 0, 0,
+         none, 0, false, none, false, none,
+         [&](const Before &b, DWORD y, DWORD x) {
+             return inside(subTarget, y, x) ? b.sourceAt(y - 12 + 6, x - 10 + 4) : b.destinationAt(y, x);
+         }},
+        {"24-bit 3 x 2 magnified to 10 x 7 and mirrored", 24, 24, 3, 2, 10, 7, false, false, whole, false, whole,
+         DDBLT_DDFX, DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN, none, 0, false, none, false, none,
+         [](const Before &b, DWORD y, DWORD x) { return b.sourceAt(1 - stepped(y, 2, 7), 2 - stepped(x, 3, 10)); }},
+        {"24-bit overlapping copy within one surface, pixel by pixel", 24, 24, 120, 120, 120, 120, true, true,
+         overlapFrom, true, overlapTo, DDBLT_DDFX, 0, none, 0, false, none, false, none,
+         [&](const Before &b, DWORD y, DWORD x) {
+             return inside(overlapTo, y, x) ? b.sourceAt(y - 10, x - 10) : b.sourceAt(y, x);
+         }},
+        {"24-bit source colour key", 24, 24, 64, 20, 64, 20, false, false, whole, false, whole, DDBLT_KEYSRC, 0, none,
+         0, true, {0x400000, 0xBFFFFF}, false, none,
+         [](const Before &b, DWORD y, DWORD x) {
+             const DWORD s = b.sourceAt(y, x);
+             return s >= 0x400000 && s <= 0xBFFFFF ? b.destinationAt(y, x) : s;
+         }},
+        {"24-bit destination colour key", 24, 24, 50, 40, 50, 40, false, false, whole, false, whole, DDBLT_KEYDEST, 0,
+         none, 0, false, none, true, {0x000000, 0x7FFFFF},
+         [](const Before &b, DWORD y, DWORD x) {
+             const DWORD d = b.destinationAt(y, x);
+             return d <= 0x7FFFFF ? b.sourceAt(y, x) : d;
+         }},
+        {"24-bit colour fill of a sub-rectangle", 24, 24, 8, 8, 41, 20, false, false, whole, true, fillArea,
+         DDBLT_COLORFILL, 0, none, 0xFF123456, false, none, false, none,
+         [&](const Before &b, DWORD y, DWORD x) { return inside(fillArea, y, x) ? 0x123456 : b.destinationAt(y, x); }},
     };
     for (const CopyCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +278,7 @@ TEST_F(Blitter, CopiesAndFillsByteForByte)
     }
 }
 
-TEST_F(Blitter, RectanglesAreClampedToTheSurfaceOrRefused)
+TEST_F(Blitter, RectanglesAreClippedToBothSurfacesOrRefused)
 {
     IDirectDrawSurface7 *source = surface(64, 48, 16);
     IDirectDrawSurface7 *destination = surface(64, 48, 16);
@@ -262,13 +291,18 @@ TEST_F(Blitter, RectanglesAreClampedToTheSurfaceOrRefused)
         const char *name;
         RECT sourceRect, destinationRect;
         HRESULT result;
-        // The rectangles after clamping, for the model of what was copied.
+        // The rectangles after clipping, for the model of what was copied.
         RECT readFrom, writtenTo;
     };
     const Case cases[] = {
-        {"source above and left of the surface", {-10, -10, 20, 20}, {0, 0, 20, 20}, DD_OK, {0, 0, 20, 20}, {0, 0, 20, 20}},
-        {"destination beyond the right edge squeezes the source", {0, 0, 24, 10}, {50, 0, 74, 10}, DD_OK,
-         {0, 0, 24, 10}, {50, 0, 64, 10}},
+        {"source above and left of the surface moves the destination", {-10, -10, 20, 20}, {0, 0, 30, 30}, DD_OK,
+         {0, 0, 20, 20}, {10, 10, 30, 30}},
+        {"destination beyond the right edge cuts the source", {0, 0, 24, 10}, {50, 0, 74, 10}, DD_OK,
+         {0, 0, 14, 10}, {50, 0, 64, 10}},
+        {"magnified twice beyond the bottom: the source loses half as many rows", {8, 0, 18, 10}, {0, 40, 10, 60},
+         DD_OK, {8, 0, 18, 4}, {0, 40, 10, 48}},
+        {"destination and source both reach out", {-4, 40, 20, 52}, {50, -2, 74, 10}, DD_OK, {0, 42, 10, 48},
+         {54, 0, 64, 6}},
         {"destination entirely left of the surface", {0, 0, 20, 10}, {-30, 0, -10, 10}, DDERR_INVALIDRECT, {}, {}},
         {"destination below the surface", {0, 0, 20, 10}, {0, 48, 20, 58}, DDERR_INVALIDRECT, {}, {}},
         {"source entirely right of the surface", {64, 0, 80, 10}, {0, 0, 16, 10}, DDERR_INVALIDRECT, {}, {}},
@@ -296,6 +330,98 @@ TEST_F(Blitter, RectanglesAreClampedToTheSurfaceOrRefused)
                                   << ", expected " << want;
                 }
             }
+    }
+}
+
+// The pixels of a surface as Lock hands them out, one value each, row after row.
+std::vector<DWORD> lockedValues(IDirectDrawSurface7 *surface)
+{
+    std::vector<DWORD> values;
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    if (!desc.lpSurface)
+        return values;
+    const DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        for (DWORD x = 0; x < desc.dwWidth; ++x) {
+            DWORD value = 0;
+            memcpy(&value, static_cast<const BYTE *>(desc.lpSurface) + y * desc.lPitch + x * bytes, bytes);
+            values.push_back(value);
+        }
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+    return values;
+}
+
+std::string valuesText(const std::vector<DWORD> &values)
+{
+    std::string text;
+    for (DWORD value : values)
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    return text;
+}
+
+TEST_F(Blitter, ASpritePartlyOffTheSurfaceShowsItsVisiblePartUnscaled)
+{
+    struct Case {
+        const char *name;
+        bool fast;
+        RECT to;
+        DWORD ddfx;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"hanging over the right edge", false, {6, 0, 10, 1}, 0, "0 0 0 0 0 0 1 2"},
+        {"BltFast over the right edge", true, {6, 0, 10, 1}, 0, "0 0 0 0 0 0 1 2"},
+        {"hanging over the left edge", false, {-2, 0, 2, 1}, 0, "3 4 0 0 0 0 0 0"},
+        {"mirrored over the right edge", false, {6, 0, 10, 1}, DDBLTFX_MIRRORLEFTRIGHT, "0 0 0 0 0 0 4 3"},
+        {"mirrored over the left edge", false, {-2, 0, 2, 1}, DDBLTFX_MIRRORLEFTRIGHT, "2 1 0 0 0 0 0 0"},
+        {"magnified twice over the right edge", false, {4, 0, 12, 1}, 0, "0 0 0 0 1 1 2 2"},
+    };
+    for (DWORD bits : {8u, 16u, 24u, 32u})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits");
+            IDirectDrawSurface7 *sprite = surface(4, 1, bits);
+            IDirectDrawSurface7 *screen = surface(8, 1, bits);
+            ASSERT_NE(sprite, nullptr);
+            ASSERT_NE(screen, nullptr);
+            Pixels spritePixels = pixelsOf(sprite);
+            for (DWORD x = 0; x < 4; ++x)
+                spritePixels.set(0, x, x + 1);
+            memset(pixelsOf(screen).bits, 0, 8 * bits / 8);
+            RECT to = c.to;
+            DDBLTFX fx = {};
+            fx.dwSize = sizeof(fx);
+            fx.dwDDFX = c.ddfx;
+            if (c.fast)
+                ASSERT_EQ(screen->BltFast(DWORD(to.left), DWORD(to.top), sprite, nullptr, DDBLTFAST_WAIT), DD_OK);
+            else
+                ASSERT_EQ(screen->Blt(&to, sprite, nullptr, c.ddfx ? DDBLT_DDFX : DDBLT_WAIT, &fx), DD_OK);
+            EXPECT_EQ(valuesText(lockedValues(screen)), c.expected);
+        }
+}
+
+TEST_F(Blitter, ACopyBetweenDepthsIsRefusedAndChangesNothing)
+{
+    const struct {
+        DWORD from, to;
+    } pairs[] = {{8, 16}, {16, 8}, {16, 32}, {32, 16}, {24, 32}, {32, 24}, {8, 24}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::to_string(pair.from) + " onto " + std::to_string(pair.to) + " bits");
+        IDirectDrawSurface7 *source = surface(16, 8, pair.from);
+        IDirectDrawSurface7 *destination = surface(16, 8, pair.to);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(destination, nullptr);
+        paint(pixelsOf(source), pair.from, sourceValue);
+        paint(pixelsOf(destination), pair.to, destinationValue);
+        const std::vector<DWORD> before = lockedValues(destination);
+        DDCOLORKEY key = {0, 0};
+        ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        RECT half = {0, 0, 8, 8};
+        EXPECT_EQ(destination->Blt(nullptr, source, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPIXELFORMAT);
+        EXPECT_EQ(destination->Blt(&half, source, nullptr, DDBLT_KEYSRC, nullptr), DDERR_INVALIDPIXELFORMAT);
+        EXPECT_EQ(destination->BltFast(0, 0, source, &half, DDBLTFAST_SRCCOLORKEY), DDERR_INVALIDPIXELFORMAT);
+        EXPECT_EQ(lockedValues(destination), before);
     }
 }
 

@@ -81,6 +81,25 @@ TEST_F(BltOnDevice, AnEightBitColourFillTakesThePalettesColour)
     EXPECT_EQ(surface->pixelMemory[32 * 32 - 1], 5);
 }
 
+TEST_F(BltOnDevice, ATwentyFourBitColourFillTakesTheLowThreeBytes)
+{
+    const DDPIXELFORMAT formatR8G8B8 = rgbFormat(24, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0);
+    SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 33, 8), formatR8G8B8));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->renderTarget, nullptr);
+    RECT area = {1, 2, 32, 7};
+    DDBLTFX fx = fillEffects(0xFF123456);
+    ASSERT_EQ(as7(surface)->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(argbText(gpuPixels(surface).at(31, 6) & 0xFFFFFF), argbText(0x123456));
+    EXPECT_EQ(argbText(gpuPixels(surface).at(0, 0) & 0xFFFFFF), argbText(0));
+    const BYTE *last = surface->pixelMemory + (6 * 33 + 31) * 3;
+    EXPECT_EQ(last[0], 0x56);
+    EXPECT_EQ(last[1], 0x34);
+    EXPECT_EQ(last[2], 0x12);
+    EXPECT_EQ(last[3], 0) << "the pixel beyond the rectangle is not written";
+    EXPECT_EQ(surface->pixelMemory[0], 0);
+}
+
 TEST_F(BltOnDevice, AColourFillOfThePrimaryIsPresentedLikeACopy)
 {
     SurfaceObject *primary = make(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 64, 48));

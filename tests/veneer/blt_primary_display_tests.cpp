@@ -1,6 +1,7 @@
 // Blt onto the primary surface through the built ddraw.dll, in a window: copies and colour
-// fills reach the screen, the primary's rectangles are screen coordinates, and a back buffer
-// blitted into shows after Flip.
+// fills reach the screen, the primary's rectangles are screen coordinates, a sprite partly
+// off the screen shows its visible part at its own scale, and a back buffer blitted into
+// shows after Flip.
 #include "blt_screen_support.h"
 
 namespace {
@@ -52,6 +53,35 @@ TEST_F(BltOnScreen, AColourFillOfThePrimaryAppearsOnScreen)
     EXPECT_SCREEN_COLOUR(window, 250, 200, yellow);
     EXPECT_SCREEN_COLOUR(window, 199, 200, blue);
     EXPECT_SCREEN_COLOUR(window, 300, 250, blue);
+}
+
+TEST_F(BltOnScreen, ASpriteHangingOverTheEdgeShowsItsVisiblePartUnscaled)
+{
+    IDirectDrawSurface7 *primary = createPrimary();
+    IDirectDrawSurface7 *sprite = createOffscreen(64, 32);
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    fillClientRect(primary, {0, 0, LONG(width), LONG(height)}, 0);
+    // Red on the left half, green on the right: half of it hangs past the right edge.
+    WORD *pixels = reinterpret_cast<WORD *>(memoryOf(sprite));
+    for (DWORD y = 0; y < 32; ++y)
+        for (DWORD x = 0; x < 64; ++x)
+            pixels[y * 64 + x] = x < 32 ? red565 : green565;
+    RECT onScreen = clientOnScreen(window, {LONG(width) - 32, 100, LONG(width) + 32, 132});
+    ASSERT_EQ(primary->Blt(&onScreen, sprite, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // Squeezed into the visible half it would show green at the edge.
+    EXPECT_SCREEN_COLOUR(window, width - 30, 110, red);
+    EXPECT_SCREEN_COLOUR(window, width - 2, 110, red);
+    EXPECT_SCREEN_COLOUR(window, width - 40, 110, black);
+
+    // BltFast past the corner of an off-screen surface of the screen's size clips the same way.
+    IDirectDrawSurface7 *screen = createOffscreen(width, height);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->BltFast(width - 16, height - 16, sprite, nullptr, DDBLTFAST_WAIT), DD_OK);
+    const SurfacePixels copied = lockedPixels(screen);
+    ASSERT_EQ(copied.width, width);
+    for (DWORD x = width - 16; x < width; ++x)
+        EXPECT_EQ(copied.at(x, height - 1), red565) << "column " << x;
 }
 
 TEST_F(BltOnScreen, InAWindowThePrimarysRectanglesAreScreenCoordinates)

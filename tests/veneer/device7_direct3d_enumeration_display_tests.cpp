@@ -175,7 +175,7 @@ TEST_F(Direct3DEnumeration, EachVersionListsItsDevices)
                 EXPECT_EQ(bitsOf(filled.dvGuardBandBottom), 0x5D5E0B6Bu);
                 EXPECT_EQ(filled.dwStencilCaps, 0xFFu);
                 EXPECT_EQ(filled.dwFVFCaps, 0u);
-                EXPECT_EQ(filled.dwTextureOpCaps, 0xFFFFFFu);
+                EXPECT_EQ(filled.dwTextureOpCaps, 0x9FFFFFu); // no bump mapping
                 EXPECT_EQ(filled.wMaxTextureBlendStages, 8);
                 EXPECT_EQ(filled.wMaxSimultaneousTextures, 8);
             }

@@ -216,7 +216,7 @@ TEST_F(Device7Methods, GetCapsFillsTheFixedDescription)
     expectCommonDescription7(desc);
     expectPrimitiveCaps(desc.dpcLineCaps, 0x330190, 0x805, 0x3F, "line caps");
     expectPrimitiveCaps(desc.dpcTriCaps, 0x310180, 0x805, 0x3F, "triangle caps");
-    EXPECT_EQ(desc.dwTextureOpCaps, 0xFFFFFFu);
+    EXPECT_EQ(desc.dwTextureOpCaps, 0x9FFFFFu) << "the bump-mapping operations are not drawn";
     EXPECT_EQ(device->GetCaps(nullptr), E_INVALIDARG);
 }
 

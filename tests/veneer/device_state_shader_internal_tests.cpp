@@ -1,7 +1,7 @@
 // The generated pixel shaders on a Direct3D 9 device of the test's own: every text the
 // generator makes for a table of stage states assembles and becomes a shader, the cache
-// assembles a state once, and the cascade, the boolean switches and TEXTUREFACTOR show in
-// the pixels drawn.
+// assembles a state once, and the cascade, the boolean switches, TEXTUREFACTOR and the
+// operations beyond the blends show in the pixels drawn.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -238,6 +238,70 @@ TEST_F(PixelShaderTest, LegacyModulateBlendsTextureAndDiffuse)
     DWORD blend = 0;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, &blend), DD_OK);
     EXPECT_EQ(blend, DWORD(D3DTBLEND_DECALALPHA));
+}
+
+// A 1x1 texture of one colour, bound straight on Direct3D 9 (the stage's texel wherever the
+// quad samples it).
+d9::IDirect3DTexture9 *bindColorTexture(DWORD stage, DWORD argb)
+{
+    d9::IDirect3DTexture9 *texture = nullptr;
+    if (FAILED(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
+                                     d9::D3DPOOL_MANAGED, &texture)) || !texture)
+        return nullptr;
+    d9::D3DLOCKED_RECT locked;
+    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+        *static_cast<DWORD *>(locked.pBits) = argb;
+        texture->UnlockRect(0);
+    }
+    direct3DDevice9->SetTexture(stage, texture);
+    return texture;
+}
+
+TEST_F(PixelShaderTest, LaterTextureOperationsDrawTheirResult)
+{
+    // Stage 0's texel (alpha 0x80), stage 1's texel, the vertex colours and the factor; the
+    // expected colours are the operations worked out on these bytes.
+    constexpr DWORD texel0 = 0x804080C0, texel1 = 0xFFFF8040;
+    constexpr DWORD diffuse = 0xFF204060, specular = 0xFF602000, factor = 0x408040FF;
+    struct Case {
+        const char *name;
+        DWORD op, arg1, arg2;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x50A0F0},
+        {"PREMODULATE", D3DTOP_PREMODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x404030},
+        {"MODULATEALPHA_ADDCOLOR", D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_TEXTURE, D3DTA_SPECULAR,
+         0x7090C0},
+        {"MODULATECOLOR_ADDALPHA", D3DTOP_MODULATECOLOR_ADDALPHA, D3DTA_TFACTOR, D3DTA_DIFFUSE,
+         0x5050A0},
+        {"MODULATEINVALPHA_ADDCOLOR", D3DTOP_MODULATEINVALPHA_ADDCOLOR, D3DTA_TFACTOR,
+         D3DTA_DIFFUSE, 0x9870FF},
+        {"MODULATEINVCOLOR_ADDALPHA", D3DTOP_MODULATEINVCOLOR_ADDALPHA, D3DTA_TFACTOR,
+         D3DTA_DIFFUSE, 0x507040},
+        {"DOTPRODUCT3 of texture and diffuse", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         0x3F3F3F},
+        {"DOTPRODUCT3 of the texture with itself", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE,
+         D3DTA_TEXTURE, 0x818181},
+        {"DOTPRODUCT3 below zero", D3DTOP_DOTPRODUCT3, D3DTA_SPECULAR, D3DTA_TFACTOR, 0x000000},
+    };
+    d9::IDirect3DTexture9 *first = bindColorTexture(0, texel0);
+    d9::IDirect3DTexture9 *second = bindColorTexture(1, texel1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, factor), DD_OK);
+    for (const Case &c : cases) {
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, c.op), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2), DD_OK);
+        const DWORD drawn = drawQuad(diffuse, specular);
+        EXPECT_TRUE(closeColors(drawn, c.expected))
+            << c.name << ": expected " << colorText(c.expected) << ", got " << colorText(drawn);
+    }
+    direct3DDevice9->SetTexture(0, whiteTexture);
+    direct3DDevice9->SetTexture(1, whiteTexture);
+    first->Release();
+    second->Release();
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(Methods, GetDisplayModeOfVersionOneReportsTheApplicationMode)
         GuardedBuffer buffer(sizeof(DDSURFACEDESC));
         memset(buffer.bytes(), 0xEE, buffer.length());
         DDSURFACEDESC *desc = buffer.as<DDSURFACEDESC>();
-        desc->dwSize = 4321; // never read: all 108 bytes are written
+        desc->dwSize = sizeof(DDSURFACEDESC);
         ASSERT_EQ(version->GetDisplayMode(desc), DD_OK);
         EXPECT_EQ(desc->dwSize, 108u);
         EXPECT_EQ(desc->dwFlags, 0x100Eu);
@@ -157,6 +157,7 @@ TEST_F(Methods, GetDisplayModeOfVersionSevenReportsTheScreen)
         GuardedBuffer buffer(sizeof(DDSURFACEDESC2));
         memset(buffer.bytes(), 0xEE, buffer.length());
         DDSURFACEDESC2 *desc = buffer.as<DDSURFACEDESC2>();
+        desc->dwSize = sizeof(DDSURFACEDESC2);
         ASSERT_EQ(version->GetDisplayMode(desc), DD_OK);
         EXPECT_EQ(desc->dwSize, 124u);
         EXPECT_EQ(desc->dwFlags, 0x4100Eu);
@@ -171,6 +172,56 @@ TEST_F(Methods, GetDisplayModeOfVersionSevenReportsTheScreen)
         EXPECT_EQ(desc->dwTextureStage, 0u);
     }
     EXPECT_EQ(dd7->GetDisplayMode(nullptr), DDERR_INVALIDPARAMS);
+}
+
+// Every version takes either published descriptor and writes no more than its dwSize says;
+// any other size is refused with the structure untouched. Each buffer ends at an
+// inaccessible page, so a write past it faults.
+TEST_F(Methods, GetDisplayModeWritesNoMoreThanTheCallersSize)
+{
+    DEVMODEA screen = screenMode();
+    struct Case {
+        const char *name;
+        IDirectDraw *version; // the versions' GetDisplayMode sits at one place in each table
+        bool reportsScreen;
+    };
+    const Case versions[] = {
+        {"IDirectDraw", dd, false},
+        {"IDirectDraw2", reinterpret_cast<IDirectDraw *>(dd2), false},
+        {"IDirectDraw4", reinterpret_cast<IDirectDraw *>(dd4), true},
+        {"IDirectDraw7", reinterpret_cast<IDirectDraw *>(dd7), true},
+    };
+    for (const Case &c : versions) {
+        for (DWORD size : {DWORD(sizeof(DDSURFACEDESC)), DWORD(sizeof(DDSURFACEDESC2))}) {
+            SCOPED_TRACE(testing::Message() << c.name << " with dwSize " << size);
+            GuardedBuffer buffer(size);
+            memset(buffer.bytes(), 0xEE, buffer.length());
+            DDSURFACEDESC *desc = buffer.as<DDSURFACEDESC>();
+            desc->dwSize = size;
+            ASSERT_EQ(c.version->GetDisplayMode(desc), DD_OK);
+            EXPECT_EQ(desc->dwSize, size);
+            EXPECT_EQ(desc->dwFlags, c.reportsScreen ? 0x4100Eu : 0x100Eu);
+            EXPECT_EQ(desc->dwWidth, screen.dmPelsWidth);
+            EXPECT_EQ(desc->ddpfPixelFormat.dwRGBBitCount, 16u);
+            EXPECT_EQ(desc->ddsCaps.dwCaps, 0u);
+            if (size == sizeof(DDSURFACEDESC2)) {
+                EXPECT_EQ(buffer.as<DDSURFACEDESC2>()->dwTextureStage, 0u);
+            }
+        }
+        for (DWORD size : {0u, 4u, 107u, 109u, 123u, 125u, 4321u}) {
+            SCOPED_TRACE(testing::Message() << c.name << " with dwSize " << size);
+            GuardedBuffer buffer(sizeof(DDSURFACEDESC2));
+            memset(buffer.bytes(), 0xEE, buffer.length());
+            buffer.as<DDSURFACEDESC>()->dwSize = size;
+            EXPECT_EQ(c.version->GetDisplayMode(buffer.as<DDSURFACEDESC>()), DDERR_INVALIDPARAMS);
+            EXPECT_EQ(buffer.as<DDSURFACEDESC>()->dwSize, size);
+            EXPECT_EQ(buffer.bytes()[4], 0xEE) << "nothing is written";
+        }
+    }
+    // The smallest structure a game can pass: its dwSize alone, at the end of the memory.
+    GuardedBuffer tiny(sizeof(DWORD));
+    *tiny.as<DWORD>() = sizeof(DWORD);
+    EXPECT_EQ(dd2->GetDisplayMode(tiny.as<DDSURFACEDESC>()), DDERR_INVALIDPARAMS);
 }
 
 TEST_F(Methods, GetAvailableVidMemReportsTheCounterThroughEachVersion)

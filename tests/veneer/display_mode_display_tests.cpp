@@ -30,6 +30,29 @@ protected:
         DestroyWindow(window);
         pumpMessages();
     }
+    // A windowed device at the normal level, made on this thread, the window's.
+    void makeWindowedDevice(DWORD width, DWORD height)
+    {
+        ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        ASSERT_EQ(directDraw->SetDisplayMode(width, height, 32, 0, 0), DD_OK);
+        pumpMessages();
+    }
+    // The client area's size and the mode GetDisplayMode of the first interface reports.
+    void expectMode(LONG width, LONG height)
+    {
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right - client.left, width);
+        EXPECT_EQ(client.bottom - client.top, height);
+        IDirectDraw *first = nullptr;
+        DDSURFACEDESC mode = {};
+        mode.dwSize = sizeof(mode);
+        ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw, reinterpret_cast<void **>(&first)), DD_OK);
+        EXPECT_EQ(first->GetDisplayMode(&mode), DD_OK);
+        first->Release();
+        EXPECT_EQ(mode.dwWidth, DWORD(width));
+        EXPECT_EQ(mode.dwHeight, DWORD(height));
+    }
     HWND window = nullptr;
     IDirectDraw7 *directDraw = nullptr;
 };
@@ -100,6 +123,91 @@ TEST_F(DisplayMode, SetDisplayModeFromAnotherThreadRunsOnTheWindowsThread)
     restore.join();
     EXPECT_EQ(result, DD_OK);
     EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWLP_WNDPROC)), installed);
+}
+
+// Runs call on a second thread while this one, the window's, pumps its messages as a game's
+// loop does. The call's result.
+template <typename Call>
+HRESULT onAnotherThreadWhilePumping(Call call)
+{
+    HRESULT result = E_FAIL;
+    std::atomic<bool> done{false};
+    std::thread other([&] { result = call(); done = true; });
+    while (!done) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        pumpMessages();
+    }
+    other.join();
+    pumpMessages();
+    return result;
+}
+
+// A device already made: the other thread's request is the mode the window thread makes,
+// through either form of SetDisplayMode.
+TEST_F(DisplayMode, AnotherThreadsRequestReplacesTheDevice)
+{
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
+    makeWindowedDevice(640, 480);
+    EXPECT_EQ(onAnotherThreadWhilePumping([&] { return directDraw->SetDisplayMode(800, 600, 16, 0, 0); }), DD_OK);
+    expectMode(800, 600);
+
+    IDirectDraw *first = nullptr;
+    ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw, reinterpret_cast<void **>(&first)), DD_OK);
+    EXPECT_EQ(onAnotherThreadWhilePumping([&] { return first->SetDisplayMode(640, 480, 8); }), DD_OK);
+    expectMode(640, 480);
+    DDSURFACEDESC mode = {};
+    mode.dwSize = sizeof(mode);
+    EXPECT_EQ(first->GetDisplayMode(&mode), DD_OK);
+    EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, 8u);
+    EXPECT_EQ(mode.dwRefreshRate, 60u) << "the first interface's form asks for 60 Hz";
+    first->Release();
+}
+
+struct ModeFromCallback {
+    IDirectDraw7 *directDraw;
+    int calls = 0;
+    HRESULT result = E_FAIL;
+};
+
+HRESULT WINAPI setModeFromCallback(LPDDSURFACEDESC2, LPVOID context)
+{
+    auto *c = static_cast<ModeFromCallback *>(context);
+    if (c->calls++ == 0)
+        c->result = c->directDraw->SetDisplayMode(800, 600, 32, 0, 0);
+    return DDENUMRET_CANCEL;
+}
+
+// The enumeration holds the library's lock while its callback runs; the hand-over must not
+// leave the window thread locked out.
+TEST_F(DisplayMode, AModeSetFromAnEnumerationCallbackOnAnotherThreadIsMade)
+{
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
+    makeWindowedDevice(640, 480);
+    ModeFromCallback context{directDraw};
+    EXPECT_EQ(onAnotherThreadWhilePumping(
+                  [&] { return directDraw->EnumDisplayModes(0, nullptr, &context, setModeFromCallback); }),
+              DD_OK);
+    EXPECT_EQ(context.calls, 1);
+    EXPECT_EQ(context.result, DD_OK);
+    // Also shows that the enumerating thread gave back the lock it took again.
+    expectMode(800, 600);
+}
+
+// A window thread that does not pump its messages never takes the request up: the caller is
+// told, and the request is withdrawn rather than carried out whenever the thread pumps again.
+TEST_F(DisplayMode, ARequestTheWindowThreadNeverTookUpFails)
+{
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}};
+    makeWindowedDevice(640, 480);
+    HRESULT result = DD_OK;
+    std::thread other([&] { result = directDraw->SetDisplayMode(800, 600, 32, 0, 0); });
+    other.join(); // this, the window's thread, pumps nothing meanwhile
+    EXPECT_TRUE(FAILED(result)) << std::hex << result;
+    for (int i = 0; i < 10; ++i) {
+        pumpMessages();
+        Sleep(10);
+    }
+    expectMode(640, 480);
 }
 
 TEST_F(DisplayMode, AStrayHandOverMessageChangesNothing)

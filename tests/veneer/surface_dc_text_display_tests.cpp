@@ -1,7 +1,8 @@
 // GetDC and ReleaseDC through the built ddraw.dll: text drawn with GDI on an 8-bit and a
 // 16-bit primary surface reaches its memory and the screen, a palette change between two
 // GetDC calls is honoured, the device context always shows the surface's current pixels and
-// gives back exactly what GDI drew, and a foreign HDC or a second GetDC breaks nothing.
+// gives back exactly what GDI drew (also on 24-bit surfaces), and a foreign HDC or a second
+// GetDC breaks nothing.
 #include "blt_screen_support.h"
 
 namespace {
@@ -64,6 +65,24 @@ Census countText(const SurfacePixels &pixels, const RECT &box, DWORD drawn, DWOR
 }
 
 DWORD rgbOf(COLORREF colour) { return GetRValue(colour) << 16 | GetGValue(colour) << 8 | GetBValue(colour); }
+
+// A system-memory surface of 24 or 32 bits, red in the high bits.
+DDSURFACEDESC2 rgbOffscreen(DWORD wide, DWORD high, DWORD bits)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = wide;
+    desc.dwHeight = high;
+    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    desc.ddpfPixelFormat.dwRGBBitCount = bits;
+    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
+    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
+    return desc;
+}
 
 class EightBitPrimary : public ScreenFixture {
 protected:
@@ -210,19 +229,7 @@ TEST_F(SixteenBitPrimary, ReleaseDCGivesBackExactlyWhatGdiDrew)
 
 TEST_F(SixteenBitPrimary, ThirtyTwoBitSurfacesShowTheirPixelsAndTakeGdisBack)
 {
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = 20;
-    desc.dwHeight = 10;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0xFF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0xFF;
-    IDirectDrawSurface7 *surface = createSurface(desc);
+    IDirectDrawSurface7 *surface = createSurface(rgbOffscreen(20, 10, 32));
     ASSERT_NE(surface, nullptr);
     DWORD *memory = reinterpret_cast<DWORD *>(memoryOf(surface));
     for (DWORD i = 0; i < 200; ++i)
@@ -234,6 +241,41 @@ TEST_F(SixteenBitPrimary, ThirtyTwoBitSurfacesShowTheirPixelsAndTakeGdisBack)
     ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
     EXPECT_EQ(memory[199] & 0xFFFFFF, 0x010203u);
     EXPECT_EQ(memory[198], 0xFF102030u) << "untouched pixels keep their top byte";
+}
+
+TEST_F(SixteenBitPrimary, TwentyFourBitSurfacesShowTheirPixelsAndTakeGdisBack)
+{
+    // An odd width: the DIB's rows are padded to whole words, the surface's are packed.
+    constexpr DWORD wide = 21, high = 10;
+    IDirectDrawSurface7 *surface = createSurface(rgbOffscreen(wide, high, 24));
+    ASSERT_NE(surface, nullptr);
+    BYTE *memory = memoryOf(surface);
+    for (DWORD i = 0; i < wide * high; ++i) {
+        memory[i * 3 + 0] = 0x30; // blue
+        memory[i * 3 + 1] = 0x20; // green
+        memory[i * 3 + 2] = 0x10; // red
+    }
+    HDC dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    EXPECT_EQ(rgbOf(GetPixel(dc, 20, 9)), 0x102030u) << "the DC shows the surface's pixels";
+    EXPECT_TRUE(SetPixelV(dc, 20, 9, RGB(1, 2, 3)));
+    RECT bar = {0, 4, LONG(wide), 6};
+    HBRUSH brush = CreateSolidBrush(RGB(0xAA, 0xBB, 0xCC));
+    FillRect(dc, &bar, brush);
+    DeleteObject(brush);
+    ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+
+    const SurfacePixels pixels = lockedPixels(surface);
+    ASSERT_EQ(pixels.bytes, 3u);
+    for (DWORD y = 0; y < high; ++y)
+        for (DWORD x = 0; x < wide; ++x) {
+            DWORD want = 0x102030;
+            if (y == 4 || y == 5)
+                want = 0xAABBCC;
+            else if (x == 20 && y == 9)
+                want = 0x010203;
+            ASSERT_EQ(pixels.at(x, y), want) << "(" << x << ", " << y << ")";
+        }
 }
 
 TEST_F(SixteenBitPrimary, AForeignHdcLeavesTheSurfacesDibIntact)

@@ -1,5 +1,5 @@
 // Colour keys of a surface: which key SetColorKey picks from its flags, the single value it
-// stores without DDCKEY_COLORSPACE, removal with no key, and what GetColorKey refuses.
+// stores without DDCKEY_COLORSPACE, removal with no key, and what both refuse.
 #include "surface_methods_support.h"
 
 namespace {
@@ -27,6 +27,7 @@ struct SetCase {
     // The key flag that ends up set (0: none), and what it holds.
     DWORD expectedKey;
     DDCOLORKEY stored;
+    HRESULT result = DD_OK;
 };
 
 TEST_F(ColorKeys, SetColorKeyPicksOneKeyAndStoresIt)
@@ -42,15 +43,15 @@ TEST_F(ColorKeys, SetColorKeyPicksOneKeyAndStoresIt)
          colorKey(6, 6), DDCKEY_DESTOVERLAY, colorKey(6, 6)},
         {"the creation replacement of source keys is not applied", DDCKEY_SRCBLT | DDCKEY_COLORSPACE,
          colorKey(0x3000, 0x3000), DDCKEY_SRCBLT, colorKey(0x3000, 0x3000)},
-        {"no key flag: nothing changes", DDCKEY_COLORSPACE, colorKey(1, 1), 0, {}},
-        {"no flags at all", 0, colorKey(1, 1), 0, {}},
+        {"no key flag: refused, nothing changes", DDCKEY_COLORSPACE, colorKey(1, 1), 0, {}, DDERR_INVALIDPARAMS},
+        {"no flags at all: refused", 0, colorKey(1, 1), 0, {}, DDERR_INVALIDPARAMS},
     };
     for (const SetCase &c : cases) {
         SCOPED_TRACE(c.name);
         IDirectDrawSurface7 *surface = create7(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
         ASSERT_NE(surface, nullptr);
         DDCOLORKEY given = c.given;
-        EXPECT_EQ(surface->SetColorKey(c.setFlags, &given), DD_OK);
+        EXPECT_EQ(surface->SetColorKey(c.setFlags, &given), c.result);
         const DDSURFACEDESC2 desc = describe(surface);
         for (const KeyFlag &flag : keyFlags) {
             SCOPED_TRACE(flag.name);
@@ -95,8 +96,8 @@ TEST_F(ColorKeys, NoKeyGivenRemovesTheKey)
         }
         // Removing a key that is not there is no error.
         EXPECT_EQ(surface->SetColorKey(flag.keyFlag, nullptr), DD_OK);
-        // Nor is naming no key at all.
-        EXPECT_EQ(surface->SetColorKey(0, nullptr), DD_OK);
+        // Naming no key at all is.
+        EXPECT_EQ(surface->SetColorKey(0, nullptr), DDERR_INVALIDPARAMS);
         surface->Release();
     }
 }

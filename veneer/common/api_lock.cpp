@@ -2,6 +2,12 @@
 
 CRITICAL_SECTION apiLock;
 
+namespace {
+// How often the owning thread has entered apiLock. Changed only by the owner, inside the
+// lock, so it needs no lock of its own; 0 whenever nobody holds it.
+DWORD apiLockDepth = 0;
+} // namespace
+
 void traceNothing(const char *)
 {
 }
@@ -9,10 +15,31 @@ void traceNothing(const char *)
 void enterApiLock(const char *tag)
 {
     EnterCriticalSection(&apiLock);
+    ++apiLockDepth;
     traceNothing(tag);
 }
 
 void leaveApiLock()
 {
+    --apiLockDepth;
     LeaveCriticalSection(&apiLock);
+}
+
+DWORD leaveApiLockFully()
+{
+    // Succeeds at once when this thread owns the lock (or nobody does): the depth is then
+    // this thread's own. Another owner means the caller holds nothing.
+    if (!TryEnterCriticalSection(&apiLock))
+        return 0;
+    const DWORD depth = apiLockDepth;
+    LeaveCriticalSection(&apiLock);
+    for (DWORD i = 0; i < depth; ++i)
+        leaveApiLock();
+    return depth;
+}
+
+void reenterApiLock(DWORD depth)
+{
+    for (DWORD i = 0; i < depth; ++i)
+        enterApiLock("");
 }

@@ -12,6 +12,13 @@ constexpr DWORD internalCallBit = 0x10000000;
 void enterApiLock(const char *tag);
 void leaveApiLock();
 
+// For a wait on another thread that takes apiLock itself (the hand-over to the game
+// window's thread): the calling thread leaves the lock as often as it entered it, which
+// may be more than once when a game's enumeration callback calls the library, and later
+// takes it back to the same depth. 0 when the caller does not hold it.
+DWORD leaveApiLockFully();
+void reenterApiLock(DWORD depth);
+
 // The library's one trace point; it writes nothing.
 void traceNothing(const char *tag);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -35,7 +36,35 @@ Pixel load(const std::uint8_t *at)
     return value;
 }
 
-template <typename Pixel>
+// Pixels of 1 to 4 bytes as numbers, little-endian as the surfaces store them.
+template <std::uint32_t Bytes>
+std::uint32_t loadPixel(const std::uint8_t *at)
+{
+    if constexpr (Bytes == 3) {
+        return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16;
+    } else {
+        using Pixel = std::conditional_t<Bytes == 1, std::uint8_t,
+                                         std::conditional_t<Bytes == 2, std::uint16_t, std::uint32_t>>;
+        return load<Pixel>(at);
+    }
+}
+
+template <std::uint32_t Bytes>
+void storePixel(std::uint8_t *at, std::uint32_t value)
+{
+    if constexpr (Bytes == 3) {
+        at[0] = std::uint8_t(value);
+        at[1] = std::uint8_t(value >> 8);
+        at[2] = std::uint8_t(value >> 16);
+    } else {
+        using Pixel = std::conditional_t<Bytes == 1, std::uint8_t,
+                                         std::conditional_t<Bytes == 2, std::uint16_t, std::uint32_t>>;
+        const Pixel pixel = Pixel(value);
+        std::memcpy(at, &pixel, sizeof pixel);
+    }
+}
+
+template <std::uint32_t Bytes>
 void stepPixels(const BlitSurface &source, const BlitRect &sourceRect,
                 const BlitSurface &destination, const BlitRect &destinationRect,
                 const BlitEffects &effects, std::uint32_t compareMask)
@@ -68,17 +97,53 @@ void stepPixels(const BlitSurface &source, const BlitRect &sourceRect,
             std::uint32_t sx = steppedColumn > lastColumn ? lastColumn : std::uint32_t(steppedColumn);
             if (effects.mirrorLeftRight)
                 sx = lastColumn - sx;
-            const Pixel pixel = load<Pixel>(sourceRow + std::size_t(sx) * sizeof(Pixel));
-            const std::uint32_t compared = std::uint32_t(pixel) & compareMask;
+            const std::uint32_t pixel = loadPixel<Bytes>(sourceRow + std::size_t(sx) * Bytes);
+            const std::uint32_t compared = pixel & compareMask;
             if (sourceKey.holds(compared) || overrideKey.holds(compared))
                 continue;
-            std::uint8_t *target = destinationRow + std::size_t(j) * sizeof(Pixel);
-            if (destinationKey.active &&
-                !destinationKey.holds(std::uint32_t(load<Pixel>(target)) & compareMask))
+            std::uint8_t *target = destinationRow + std::size_t(j) * Bytes;
+            if (destinationKey.active && !destinationKey.holds(loadPixel<Bytes>(target) & compareMask))
                 continue;
-            std::memcpy(target, &pixel, sizeof pixel);
+            storePixel<Bytes>(target, pixel);
         }
     }
+}
+
+// One axis of a copy, [first, end) of each rectangle.
+struct AxisSpan {
+    std::int64_t first;
+    std::int64_t end;
+    std::uint64_t length() const { return std::uint64_t(end - first); }
+};
+
+// Cuts `cut` to [0, limit) and takes the same shares, rounded down, off the other span: off
+// the same sides, or the opposite ones when the axis is mirrored. False when nothing of `cut`
+// lies inside. Both spans are non-empty and stay so: the shares together are less than the
+// other span's length because the cuts together are less than this one's.
+bool cutToLimit(AxisSpan &cut, std::uint32_t limit, AxisSpan &other, bool mirrored)
+{
+    const std::uint64_t length = cut.length(), otherLength = other.length();
+    const std::uint64_t low = cut.first < 0 ? std::uint64_t(-cut.first) : 0;
+    const std::uint64_t high = cut.end > std::int64_t(limit) ? std::uint64_t(cut.end - std::int64_t(limit)) : 0;
+    if (low + high >= length)
+        return false;
+    // Lengths and cuts are below 2^32, so the products fit.
+    const std::int64_t lowShare = std::int64_t(low * otherLength / length);
+    const std::int64_t highShare = std::int64_t(high * otherLength / length);
+    cut.first += std::int64_t(low);
+    cut.end -= std::int64_t(high);
+    other.first += mirrored ? highShare : lowShare;
+    other.end -= mirrored ? lowShare : highShare;
+    return true;
+}
+
+bool clipAxis(AxisSpan &source, std::uint32_t sourceSize, AxisSpan &destination,
+              std::uint32_t destinationSize, bool mirrored)
+{
+    if (source.first >= source.end || destination.first >= destination.end)
+        return false;
+    return cutToLimit(destination, destinationSize, source, mirrored) &&
+           cutToLimit(source, sourceSize, destination, mirrored);
 }
 
 template <typename Pixel>
@@ -124,6 +189,25 @@ bool clampBlitRect(BlitRect &rect, std::uint32_t width, std::uint32_t height)
     if (std::int64_t(rect.bottom) > std::int64_t(height))
         rect.bottom = std::int32_t(height);
     return rect.left < rect.right && rect.top < rect.bottom && rect.right > 0 && rect.bottom > 0;
+}
+
+bool clipBlitRects(BlitRect &sourceRect, std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                   BlitRect &destinationRect, std::uint32_t destinationWidth,
+                   std::uint32_t destinationHeight, bool mirrorLeftRight, bool mirrorUpDown)
+{
+    AxisSpan sourceColumns{sourceRect.left, sourceRect.right};
+    AxisSpan sourceRows{sourceRect.top, sourceRect.bottom};
+    AxisSpan destinationColumns{destinationRect.left, destinationRect.right};
+    AxisSpan destinationRows{destinationRect.top, destinationRect.bottom};
+    if (!clipAxis(sourceColumns, sourceWidth, destinationColumns, destinationWidth, mirrorLeftRight) ||
+        !clipAxis(sourceRows, sourceHeight, destinationRows, destinationHeight, mirrorUpDown))
+        return false;
+    // Each span now lies inside its rectangle as given, so it fits the coordinates again.
+    sourceRect = {std::int32_t(sourceColumns.first), std::int32_t(sourceRows.first),
+                  std::int32_t(sourceColumns.end), std::int32_t(sourceRows.end)};
+    destinationRect = {std::int32_t(destinationColumns.first), std::int32_t(destinationRows.first),
+                       std::int32_t(destinationColumns.end), std::int32_t(destinationRows.end)};
+    return true;
 }
 
 std::uint64_t blitStep(std::uint32_t sourceSize, std::uint32_t destinationSize)
@@ -183,13 +267,16 @@ bool copyBlitPixels(const BlitSurface &source, const BlitRect &sourceRect,
         return true;
     switch (destination.bytesPerPixel) {
     case 1:
-        stepPixels<std::uint8_t>(source, sourceRect, destination, destinationRect, effects, 0xFFFFFFFF);
+        stepPixels<1>(source, sourceRect, destination, destinationRect, effects, 0xFFFFFFFF);
         return true;
     case 2:
-        stepPixels<std::uint16_t>(source, sourceRect, destination, destinationRect, effects, 0xFFFFFFFF);
+        stepPixels<2>(source, sourceRect, destination, destinationRect, effects, 0xFFFFFFFF);
+        return true;
+    case 3:
+        stepPixels<3>(source, sourceRect, destination, destinationRect, effects, 0x00FFFFFF);
         return true;
     case 4:
-        stepPixels<std::uint32_t>(source, sourceRect, destination, destinationRect, effects, 0x00FFFFFF);
+        stepPixels<4>(source, sourceRect, destination, destinationRect, effects, 0x00FFFFFF);
         return true;
     default:
         return false;

@@ -1,10 +1,12 @@
 #pragma once
 // The software blitter's pixel loops, on surfaces whose rows lie packed (width x bytes per
-// pixel apart): rectangles clamped to a surface, colour fills, copies of equal size by whole
-// rows, and copies with 16.16 stepping, mirroring and colour keys pixel by pixel. Also the
-// copies between a surface and the DIB section of its device context, whose rows are padded.
+// pixel apart): rectangles clamped to a surface or clipped to two, colour fills, copies of
+// equal size by whole rows, and copies with 16.16 stepping, mirroring and colour keys pixel
+// by pixel. Also the copies between a surface and the DIB section of its device context,
+// whose rows are padded.
 //
-// The Windows side (Blt, with apiLock held and the rectangles clamped):
+// The Windows side (Blt, with apiLock held):
+//     clipBlitRects(sourceRect, srcWidth, srcHeight, destinationRect, dstWidth, dstHeight, ...);
 //     BlitSurface source{pixelMemory, dwWidth, dwHeight, dwRGBBitCount / 8}, destination{...};
 //     copyBlitRows(source, sourceRect, destination, destinationRect);          // plain
 //     copyBlitPixels(source, sourceRect, destination, destinationRect, effects); // per pixel
@@ -30,6 +32,20 @@ struct BlitSurface {
 // Negative left and top become 0, a right or bottom beyond the surface becomes its width or
 // height. False when the rectangle is then empty or still reaches outside the surface.
 bool clampBlitRect(BlitRect &rect, std::uint32_t width, std::uint32_t height);
+
+// The part of a copy that lies inside both surfaces, rectangles cut in place. Each axis on
+// its own: the destination rectangle is cut to its surface and the source loses the same
+// share of its length (so the visible part keeps its scale and is not squeezed into what
+// remains); then a source reaching outside its surface cuts the destination the same way.
+// A pixel of either rectangle is cut only when all of it maps outside, so the shares round
+// down: a copy of equal size maps pixel for pixel, and neither rectangle can become empty
+// while any of the other shows. A mirrored axis cuts the opposite side of the other
+// rectangle, since the source's last column (or row) lands on the destination's first.
+// False when either rectangle is empty or inverted, or when no part of the copy lies inside
+// both surfaces; the rectangles are then left as they came.
+bool clipBlitRects(BlitRect &sourceRect, std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                   BlitRect &destinationRect, std::uint32_t destinationWidth,
+                   std::uint32_t destinationHeight, bool mirrorLeftRight, bool mirrorUpDown);
 
 // The 16.16 step through the source for one destination pixel: source x 65536 / destination
 // + 1. Stepping always stays on the source's last pixel at most (copyBlitPixels clamps), so
@@ -68,9 +84,10 @@ struct BlitEffects {
 // (j x stepX) >> 16), held on the source's last row and column, mirrored when asked, unless
 // a key refuses it. Rows run top to bottom when the source lies below the destination, else
 // bottom to top; columns likewise left to right or right to left, so that an equal-sized
-// overlapping copy within one surface reads each pixel before it is overwritten. For 4-byte
-// pixels only the low 24 bits of pixels and keys are compared. Both surfaces must have 1, 2
-// or 4 bytes per pixel, the same for both; else nothing is copied and the result is false.
+// overlapping copy within one surface reads each pixel before it is overwritten. For 3- and
+// 4-byte pixels only the low 24 bits of pixels and keys are compared (the colour; a 4-byte
+// pixel's top byte is not part of it). Both surfaces must have 1, 2, 3 or 4 bytes per pixel,
+// the same for both; else nothing is copied and the result is false.
 bool copyBlitPixels(const BlitSurface &source, const BlitRect &sourceRect,
                     const BlitSurface &destination, const BlitRect &destinationRect,
                     const BlitEffects &effects);

@@ -133,8 +133,8 @@ void appendArgumentLines(std::string &text, unsigned stage, uint32_t argument, c
 }
 
 // dst is "r8.rgb" or "r8.a"; replicated is the alpha swizzle that fits it (".aaa" or ".a").
-void appendOperationLines(std::string &text, unsigned stage, uint32_t op, const std::string &dst,
-                          const std::string &replicated) {
+void appendOperationLines(std::string &text, unsigned stage, uint32_t op, bool alphaHalf,
+                          const std::string &dst, const std::string &replicated) {
     switch (op) {
     case TextureOp::SelectArg1: text += "mov " + dst + ", r9\n"; break;
     case TextureOp::SelectArg2: text += "mov " + dst + ", r10\n"; break;
@@ -176,19 +176,53 @@ void appendOperationLines(std::string &text, unsigned stage, uint32_t op, const 
     case TextureOp::BlendCurrentAlpha:
         text += "lrp " + dst + ", r8" + replicated + ", r9, r10\n";
         break;
+    case TextureOp::BlendTextureAlphaPm:
+        // The texel is taken as premultiplied: only the second argument is weighted.
+        text += std::string("sub r11, c1, r") + stageRegisterDigit[stage] + ".a\n";
+        text += "mad " + dst + ", r10, r11, r9\n";
+        break;
+    case TextureOp::PreModulate:
+        // The last stage has no next texel to modulate with.
+        if (stage + 1 < stageCount)
+            text += "mul " + dst + ", r9, r" + stageRegisterDigit[stage + 1] + "\n";
+        else
+            text += "mov " + dst + ", r9\n";
+        break;
+    case TextureOp::ModulateAlphaAddColor: text += "mad " + dst + ", r9.a, r10, r9\n"; break;
+    case TextureOp::ModulateColorAddAlpha: text += "mad " + dst + ", r9, r10, r9.a\n"; break;
+    case TextureOp::ModulateInvAlphaAddColor:
+        text += "sub r11, c1, r9.a\n";
+        text += "mad " + dst + ", r11, r10, r9\n";
+        break;
+    case TextureOp::ModulateInvColorAddAlpha:
+        text += "sub r11, c1, r9\n";
+        text += "mad " + dst + ", r11, r10, r9.a\n";
+        break;
+    case TextureOp::DotProduct3:
+        // The arguments count as signed, 0.5 standing for zero. The colour half sums the
+        // three colour products into every colour channel; the alpha half sees only the two
+        // alphas, as every alpha operation does, so its sum has one product.
+        text += "sub r9, r9, c2.y\n";
+        text += "sub r10, r10, c2.y\n";
+        text += alphaHalf ? "mul r11, r9, r10\n" : "dp3 r11, r9, r10\n";
+        text += "mul_sat " + dst + ", r11, c2.a\n";
+        break;
     default:
-        // Operations the shaders do not carry out leave the current colour as it is.
+        // Operations the shaders do not carry out (the bump-mapping ones, which the caps do
+        // not advertise, and unknown values) leave the current colour as it is.
         break;
     }
 }
 
 std::string buildHalfText(unsigned stage, uint32_t op, uint32_t arg1, uint32_t arg2,
-                          const char *dst, const char *replicated) {
+                          bool alphaHalf) {
+    const char *const dst = alphaHalf ? "r8.a" : "r8.rgb";
+    const char *const replicated = alphaHalf ? ".a" : ".aaa";
     std::string text;
     if (op == TextureOp::Disable) return text;
     appendArgumentLines(text, stage, arg1, "r9");
     appendArgumentLines(text, stage, arg2, "r10");
-    appendOperationLines(text, stage, op, dst, replicated);
+    appendOperationLines(text, stage, op, alphaHalf, dst, replicated);
     return text;
 }
 
@@ -309,10 +343,8 @@ ShaderKey makeShaderKey(const StageState stages[stageCount], uint32_t textureMap
 StageText buildStageText(unsigned stage, const StageState &state) {
     StageText text;
     if (stage >= stageCount) return text;
-    text.color = buildHalfText(stage, state.colorOp, state.colorArg1, state.colorArg2, "r8.rgb",
-                               ".aaa");
-    text.alpha = buildHalfText(stage, state.alphaOp, state.alphaArg1, state.alphaArg2, "r8.a",
-                               ".a");
+    text.color = buildHalfText(stage, state.colorOp, state.colorArg1, state.colorArg2, false);
+    text.alpha = buildHalfText(stage, state.alphaOp, state.alphaArg1, state.alphaArg2, true);
     return text;
 }
 

@@ -16,6 +16,13 @@ namespace {
 
 constexpr DWORD lightCapsDirectionalAndPositional = 0x18;
 
+// Every operation the stage shaders draw. The two bump-mapping operations are left out: no
+// bump-map texture format is offered, and the shaders read each stage's texel once at its
+// own coordinates, without the matrix that would move the next stage's.
+constexpr DWORD drawnTextureOps =
+    0xFFFFFF & ~DWORD(D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+static_assert(drawnTextureOps == 0x9FFFFF, "DISABLE to MODULATEINVCOLOR_ADDALPHA, DOTPRODUCT3");
+
 float floatFromBits(uint32_t bits)
 {
     float value;
@@ -45,8 +52,7 @@ D3DPRIMCAPS primitiveCaps(const PrimitiveCaps &varying)
     return caps;
 }
 
-D3DDEVICEDESC7 description7(const PrimitiveCaps &lineCaps, const PrimitiveCaps &triangleCaps,
-                            DWORD textureOpCaps)
+D3DDEVICEDESC7 description7(const PrimitiveCaps &lineCaps, const PrimitiveCaps &triangleCaps)
 {
     D3DDEVICEDESC7 desc = {};
     desc.dwDevCaps = 0xB1FF1;
@@ -61,7 +67,7 @@ D3DDEVICEDESC7 description7(const PrimitiveCaps &lineCaps, const PrimitiveCaps &
     desc.dvGuardBandLeft = desc.dvGuardBandTop = floatFromBits(0xDD5E0B6B);
     desc.dvGuardBandRight = desc.dvGuardBandBottom = floatFromBits(0x5D5E0B6B);
     desc.dwStencilCaps = 0xFF;
-    desc.dwTextureOpCaps = textureOpCaps;
+    desc.dwTextureOpCaps = drawnTextureOps;
     desc.wMaxTextureBlendStages = desc.wMaxSimultaneousTextures = 8;
     desc.dwMaxActiveLights = 8;
     desc.dvMaxVertexW = floatFromBits(0x501502F9);
@@ -142,7 +148,7 @@ D3DDEVICEDESC description(DWORD size, const PrimitiveCaps &primitive, DWORD ligh
     desc.dvGuardBandLeft = desc.dvGuardBandTop = floatFromBits(0xDD5E0B6B);
     desc.dvGuardBandRight = desc.dvGuardBandBottom = floatFromBits(0x5D5E0B6B);
     desc.dwStencilCaps = 0xFF;
-    desc.dwTextureOpCaps = 0xFFFFFF;
+    desc.dwTextureOpCaps = drawnTextureOps;
     desc.wMaxTextureBlendStages = desc.wMaxSimultaneousTextures = 8;
     return desc;
 }
@@ -171,14 +177,22 @@ D3DDEVICEDESC foundDeviceDescription()
     return desc;
 }
 
+D3DDEVICEDESC deviceCapsDescription1()
+{
+    D3DDEVICEDESC desc = description(deviceDescriptionSize1, {0x100, 0x5, 0x3F}, 8, DDBD_16);
+    memset(reinterpret_cast<BYTE *>(&desc) + deviceDescriptionSize1, 0,
+           sizeof desc - deviceDescriptionSize1);
+    return desc;
+}
+
 D3DDEVICEDESC7 deviceCapsDescription7()
 {
-    return description7({0x330190, 0x805, 0x3F}, {0x310180, 0x805, 0x3F}, 0xFFFFFF);
+    return description7({0x330190, 0x805, 0x3F}, {0x310180, 0x805, 0x3F});
 }
 
 D3DDEVICEDESC7 enumeratedDeviceDescription7()
 {
-    return description7({0x330190, 0x5, 0x700073F}, {0x330190, 0x5, 0x700073F}, 0x9FFFFF);
+    return description7({0x330190, 0x5, 0x700073F}, {0x330190, 0x5, 0x700073F});
 }
 
 DDPIXELFORMAT textureFormat(unsigned index)

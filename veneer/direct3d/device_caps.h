@@ -20,6 +20,8 @@ constexpr DWORD findDeviceResultSize = 4 + sizeof(GUID) + 2 * deviceDescriptionS
 // of the largest layout written, dwSize the one of the version asking) and the empty one.
 D3DDEVICEDESC filledDeviceDescription(DWORD direct3DVersion);
 D3DDEVICEDESC emptyDeviceDescription(DWORD direct3DVersion);
+// What IDirect3DDevice::GetCaps answers, in the DirectX 3 layout (nothing past it is set).
+D3DDEVICEDESC deviceCapsDescription1();
 // The description FindDevice answers in both halves of its result, in the DirectX 3 layout.
 D3DDEVICEDESC foundDeviceDescription();
 

@@ -8,6 +8,7 @@
 #include "common/live_objects.h"
 #include "common/platform.h"
 #include "core/device_state_tables.h"
+#include "core/execute_buffer.h"
 
 class SurfaceObject;
 class VertexBufferObject;
@@ -25,6 +26,10 @@ struct DeviceProfile {
     // The legacy blend MODULATE takes its alpha from the texture when the texture has an
     // alpha channel, rather than whenever a texture is bound.
     bool modulateFollowsTextureAlpha;
+    // The render states of an execute buffer: TEXTUREHANDLE binds the texture alone (the
+    // colour key is loaded when a line or triangle is drawn) and TEXTUREMAPBLEND takes stage
+    // 0's operations from findExecuteBlend.
+    bool executeBufferStates = false;
 };
 
 inline constexpr DeviceProfile device7Profile = {DeviceVersion::seven, RenderState7::Last,
@@ -33,6 +38,8 @@ inline constexpr DeviceProfile device3Profile = {DeviceVersion::three, RenderSta
                                                  planRenderState, true};
 inline constexpr DeviceProfile device2Profile = {DeviceVersion::two, RenderState7::RangeFogEnable,
                                                  planRenderState, false};
+inline constexpr DeviceProfile device1Profile = {DeviceVersion::one, RenderState7::Last,
+                                                 planExecuteRenderState, false, true};
 
 // The surface, unless the game has released it since it was recorded (devices and viewports
 // hold their surfaces without a reference).

@@ -61,11 +61,19 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
 
     switch (plan.kind) {
     case RenderStateKind::TextureHandle:
+        if (profile.executeBufferStates) {
+            textureBound = handleSurface && handleSurface->texture;
+            direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : whiteTexture);
+            break;
+        }
         bindStageTexture(0, handleSurface);
         reapplyModulateForNewTexture();
         break;
     case RenderStateKind::TextureMapBlend:
-        if (const LegacyBlend *blend = findLegacyBlend(value))
+        if (profile.executeBufferStates) {
+            if (const ExecuteBlend *blend = findExecuteBlend(value))
+                writeStageZeroOperations(blend->stage0);
+        } else if (const LegacyBlend *blend = findLegacyBlend(value))
             writeStageZeroOperations(blendSeesTexture(value) ? blend->stateWithTexture
                                                              : blend->stateWithoutTexture);
         break;

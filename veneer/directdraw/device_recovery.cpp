@@ -108,7 +108,7 @@ HRESULT DirectDrawObject::restoreAllSurfaces()
     enterApiLock("");
     if (offGameWindowThread()) {
         leaveApiLock();
-        handOverToWindowThread(this, handOverRestoreAllSurfaces, 1000);
+        handOverToWindowThread(this, handOverRestoreAllSurfaces, 1000, DD_OK);
         return DD_OK;
     }
     if (deviceLost != 1 || !direct3DDevice9) {

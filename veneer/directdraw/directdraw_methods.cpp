@@ -291,27 +291,36 @@ HRESULT DirectDrawObject::getDisplayMode(DirectDrawForm form, void *descriptor)
 {
     if (!descriptor)
         return E_INVALIDARG;
+    // Either published descriptor, through every version: the caller's dwSize says how much
+    // it holds, and no byte beyond it is written.
+    const DWORD size = static_cast<const DDSURFACEDESC *>(descriptor)->dwSize;
+    if (!isDescriptorSize(size))
+        return DDERR_INVALIDPARAMS;
     ApiLockGuard lock;
+    // The short descriptor is the long one's first 108 bytes.
+    DDSURFACEDESC2 mode;
     if (!takesLongDescriptor(form)) {
         // The first interfaces report the mode the game asked for, whatever the screen runs.
-        fillDisplayMode(*static_cast<DDSURFACEDESC *>(descriptor), displayModeFlags, settings.appWidth,
-                        settings.appHeight, settings.appRefreshRate, settings.appBitsPerPixel);
-        return DD_OK;
+        fillDisplayMode(mode, displayModeFlags, settings.appWidth, settings.appHeight, settings.appRefreshRate,
+                        settings.appBitsPerPixel);
+    } else {
+        // The later interfaces report the screen's real size and refresh rate; when the
+        // screen cannot be read, the mode the game asked for.
+        DWORD width = settings.appWidth;
+        DWORD height = settings.appHeight;
+        DWORD refreshRate = settings.appRefreshRate;
+        DEVMODEA screen = {};
+        screen.dmSize = sizeof(screen);
+        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &screen)) {
+            width = screen.dmPelsWidth;
+            height = screen.dmPelsHeight;
+            refreshRate = screen.dmDisplayFrequency;
+        }
+        fillDisplayMode(mode, displayModeFlags | DDSD_REFRESHRATE, width, height, refreshRate,
+                        settings.appBitsPerPixel);
     }
-    // The later interfaces report the screen's real size and refresh rate; when the screen
-    // cannot be read, the mode the game asked for.
-    DWORD width = settings.appWidth;
-    DWORD height = settings.appHeight;
-    DWORD refreshRate = settings.appRefreshRate;
-    DEVMODEA screen = {};
-    screen.dmSize = sizeof(screen);
-    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &screen)) {
-        width = screen.dmPelsWidth;
-        height = screen.dmPelsHeight;
-        refreshRate = screen.dmDisplayFrequency;
-    }
-    fillDisplayMode(*static_cast<DDSURFACEDESC2 *>(descriptor), displayModeFlags | DDSD_REFRESHRATE, width,
-                    height, refreshRate, settings.appBitsPerPixel);
+    mode.dwSize = size;
+    memcpy(descriptor, &mode, size);
     return DD_OK;
 }
 

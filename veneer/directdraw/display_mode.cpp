@@ -261,6 +261,9 @@ void tearDownDevice(bool removeHook)
 HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD width, DWORD height,
                        DWORD bitsPerPixel, DWORD refreshRate)
 {
+    // No device can show a screen without pixels; nothing is torn down for such a request.
+    if (width == 0 || height == 0 || bitsPerPixel == 0)
+        return DDERR_INVALIDMODE;
     enterApiLock("");
     const bool sameMode = settings.appWidth == width && settings.appHeight == height &&
                           (form == DisplayModeForm::directDraw1 || settings.appRefreshRate == refreshRate);
@@ -276,13 +279,14 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
     if (IsWindow(gameWindow))
         installGameWindowProc();
     if (offGameWindowThread()) {
-        // The window thread applies the recorded application mode: record the request.
-        settings.appWidth = width;
-        settings.appHeight = height;
-        settings.appBitsPerPixel = bitsPerPixel;
-        settings.appRefreshRate = form == DisplayModeForm::directDraw2 ? refreshRate : 60;
+        // The request travels with the hand-over: written into the application mode here, it
+        // would make the window thread's call find the same mode and keep the old device.
+        const DisplayModeRequest request = {
+            form == DisplayModeForm::directDraw1 ? DirectDrawForm::directDraw1 : DirectDrawForm::directDraw2,
+            width, height, bitsPerPixel, refreshRate};
         leaveApiLock();
-        return handOverToWindowThread(object, handOverSetDisplayMode, 1000);
+        // A window thread that never took the request up has set no mode.
+        return handOverToWindowThread(object, handOverSetDisplayMode, 1000, DDERR_UNSUPPORTEDMODE, &request);
     }
 
     tearDownDevice(form == DisplayModeForm::directDraw1);
@@ -372,10 +376,15 @@ HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
 {
     if (flags == 0)
         return E_INVALIDARG;
+    // An exclusive level belongs to a window: without one there is nothing to make the
+    // device on, and the thread's active window need not be the game's.
+    if ((flags & DDSCL_EXCLUSIVE) && !IsWindow(window))
+        return DDERR_INVALIDPARAMS;
     enterApiLock("");
-    if (IsWindow(gameWindow) && windowSubclassed) {
+    if (IsWindow(subclassedWindow) && windowSubclassed) {
         windowSubclassed = 0;
-        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        subclassedWindow = nullptr;
     }
     gameWindow = IsWindow(window) ? window : GetActiveWindow();
     cooperativeWindowed = (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) ? 0 : 1;
@@ -412,7 +421,7 @@ HRESULT DirectDrawObject::restoreDisplayMode()
     enterApiLock("");
     if (offGameWindowThread()) {
         leaveApiLock();
-        return handOverToWindowThread(this, handOverRestoreDisplayMode, 10000);
+        return handOverToWindowThread(this, handOverRestoreDisplayMode, 10000, DD_OK);
     }
     tearDownDevice(true);
     removeGameWindowProc();

@@ -32,6 +32,9 @@ struct GameWindowRecord {
     HWND gameWindow;
     bool cooperativeWindowed;
     bool windowSubclassed;
+    // The window that carries the library's procedure: a DirectDraw object made later forgets
+    // gameWindow, but the procedure must still come off the window it was put on.
+    HWND subclassedWindow;
     WNDPROC originalWindowProc;
     HHOOK activateHook;
 };
@@ -75,6 +78,7 @@ inline ResetWriteWatchFunction &resetWriteWatchProc = libraryRecord.resetWriteWa
 inline HWND &gameWindow = gameWindowRecord.gameWindow;
 inline bool &cooperativeWindowed = gameWindowRecord.cooperativeWindowed;
 inline bool &windowSubclassed = gameWindowRecord.windowSubclassed;
+inline HWND &subclassedWindow = gameWindowRecord.subclassedWindow;
 inline WNDPROC &originalWindowProc = gameWindowRecord.originalWindowProc;
 inline HHOOK &activateHook = gameWindowRecord.activateHook;
 

@@ -379,7 +379,7 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
         answer = static_cast<IDirect3DTexture2 *>(this);
     else if (riid == IID_IDirect3DDevice) {
         lock.unlock();
-        return queryDirect3DDeviceFromSurface(ppv);
+        return queryDirect3DDeviceFromSurface(this, ppv);
     } else if (riid == IID_IDirectDrawGammaControl)
         answer = gammaControlProxy;
     if (!answer) {

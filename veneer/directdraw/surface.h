@@ -393,5 +393,5 @@ private:
 DDSURFACEDESC shortSurfaceDescriptor(const DDSURFACEDESC2 &descriptor);
 DDSURFACEDESC2 longSurfaceDescriptor(const DDSURFACEDESC &descriptor);
 
-// Asks for a Direct3D device through a surface (QueryInterface(IID_IDirect3DDevice)).
-HRESULT queryDirect3DDeviceFromSurface(void **ppv);
+// QueryInterface(IID_IDirect3DDevice) of a surface: a new version-1 device drawing into it.
+HRESULT queryDirect3DDeviceFromSurface(SurfaceObject *surface, void **ppv);

@@ -80,6 +80,8 @@ D3DCOLOR gpuFillColor(const SurfaceObject &surface, DWORD fill)
         const DWORD red = (fill >> 11) & 0x1F, green = (fill >> 5) & 0x3F, blue = fill & 0x1F;
         return D3DCOLOR_ARGB(0, red << 3 | red >> 2, green << 2 | green >> 4, blue << 3 | blue >> 2);
     }
+    case 24:
+        return fill & 0xFFFFFF;
     case 32:
         return fill;
     default:
@@ -123,7 +125,7 @@ void colorFill(SurfaceObject &surface, const RECT &rect, DWORD fill, BltForm for
     if (direct3DDevice9 && isRenderTarget(surface) && surface.renderTarget)
         clearRenderTarget(surface, rect, gpuFillColor(surface, fill));
     BlitSurface pixels;
-    if (blitSurfaceOf(surface, pixels) && pixels.bytesPerPixel != 3)
+    if (blitSurfaceOf(surface, pixels))
         fillBlitRect(pixels, blitRectOf(rect), fill);
     unlockForBlit(surface, form);
 }
@@ -230,6 +232,15 @@ void copyCompressed(SurfaceObject &destination, SurfaceObject &source, BltForm f
     unlockForBlit(destination, form);
 }
 
+// Which ways a copy mirrors: the copy and the clipping of its rectangles must agree.
+void mirrorsOf(DWORD flags, const DDBLTFX *effects, BlitEffects &pixelEffects)
+{
+    if (!(flags & DDBLT_DDFX))
+        return;
+    pixelEffects.mirrorLeftRight = (effects->dwDDFX & DDBLTFX_MIRRORLEFTRIGHT) != 0;
+    pixelEffects.mirrorUpDown = (effects->dwDDFX & DDBLTFX_MIRRORUPDOWN) != 0;
+}
+
 BlitKey keyOf(const DDCOLORKEY &key)
 {
     return {true, key.dwColorSpaceLowValue, key.dwColorSpaceHighValue};
@@ -240,6 +251,11 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
 {
     if (!source.pixelMemory || !destination.pixelMemory)
         return E_INVALIDARG;
+    // The blitter moves pixels, it does not convert them; only a compressed source is decoded.
+    const DDPIXELFORMAT &sourceFormat = source.surfaceDesc.ddpfPixelFormat;
+    if (sourceFormat.dwFourCC == 0 &&
+        sourceFormat.dwRGBBitCount != destination.surfaceDesc.ddpfPixelFormat.dwRGBBitCount)
+        return DDERR_INVALIDPIXELFORMAT;
     // A render target the device drew into is read back before its pixels are read.
     if (isRenderTarget(source)) {
         lockForBlit(source, &sourceRect);
@@ -260,10 +276,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
             copyBlitRows(from, fromRect, to, toRect);
         } else {
             BlitEffects pixelEffects = {};
-            if (flags & DDBLT_DDFX) {
-                pixelEffects.mirrorLeftRight = (effects->dwDDFX & DDBLTFX_MIRRORLEFTRIGHT) != 0;
-                pixelEffects.mirrorUpDown = (effects->dwDDFX & DDBLTFX_MIRRORUPDOWN) != 0;
-            }
+            mirrorsOf(flags, effects, pixelEffects);
             if ((flags & DDBLT_KEYSRC) && (source.surfaceDesc.dwFlags & DDSD_CKSRCBLT))
                 pixelEffects.sourceKey = keyOf(source.surfaceDesc.ddckCKSrcBlt);
             if ((flags & DDBLT_KEYDEST) && (destination.surfaceDesc.dwFlags & DDSD_CKDESTBLT))
@@ -307,13 +320,21 @@ HRESULT blitSurface(SurfaceObject &destination, const RECT *lpDestRect, SurfaceO
         ScreenToClient(gameWindow, &corners[1]);
         destinationRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     }
-    BlitRect clampedSource = blitRectOf(sourceRect), clampedDestination = blitRectOf(destinationRect);
-    if (!clampBlitRect(clampedSource, sourceWidth, sourceHeight) ||
-        !clampBlitRect(clampedDestination, desc.dwWidth, desc.dwHeight))
+    BlitRect keptSource = blitRectOf(sourceRect), keptDestination = blitRectOf(destinationRect);
+    if (source && !(flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL))) {
+        // A copy that reaches outside either surface shows its part inside both at its scale.
+        BlitEffects mirrors = {};
+        mirrorsOf(flags, effects, mirrors);
+        if (!clipBlitRects(keptSource, sourceWidth, sourceHeight, keptDestination, desc.dwWidth,
+                           desc.dwHeight, mirrors.mirrorLeftRight, mirrors.mirrorUpDown))
+            return DDERR_INVALIDRECT;
+    } else if (!clampBlitRect(keptSource, sourceWidth, sourceHeight) ||
+               !clampBlitRect(keptDestination, desc.dwWidth, desc.dwHeight)) {
         return DDERR_INVALIDRECT;
-    sourceRect = {clampedSource.left, clampedSource.top, clampedSource.right, clampedSource.bottom};
-    destinationRect = {clampedDestination.left, clampedDestination.top, clampedDestination.right,
-                       clampedDestination.bottom};
+    }
+    sourceRect = {keptSource.left, keptSource.top, keptSource.right, keptSource.bottom};
+    destinationRect = {keptDestination.left, keptDestination.top, keptDestination.right,
+                       keptDestination.bottom};
 
     // What GDI drew on the source is part of it.
     if (source)

@@ -58,5 +58,6 @@ HRESULT SurfaceObject::setColorKey(DWORD dwFlags, LPDDCOLORKEY lpDDColorKey)
         surfaceDesc.dwFlags |= slot.descriptorFlag;
         return DD_OK;
     }
-    return DD_OK;
+    // No key named (DDCKEY_COLORSPACE alone included): there is nothing to set.
+    return DDERR_INVALIDPARAMS;
 }

@@ -147,8 +147,7 @@ void unlockSurface(SurfaceObject &surface)
     surface.unlockUnderApiLock(SurfaceForm::surface1);
 }
 
-// Under an open Lock: what GDI drew since the last fill goes into pixelMemory. Only 8-, 16-
-// and 32-bit surfaces take GDI's pixels back.
+// Under an open Lock: what GDI drew since the last fill goes into pixelMemory.
 void copyDrawnPixelsBack(SurfaceObject &surface)
 {
     const SurfaceDcState &state = surface.dcState;
@@ -156,8 +155,7 @@ void copyDrawnPixelsBack(SurfaceObject &surface)
         return;
     const DibGeometry dib = dibGeometry(state.bitmapInfo->bmiHeader);
     SharedPixels shared;
-    if (!sharedPixels(surface, dib, shared) ||
-        (shared.bytesPerPixel != 1 && shared.bytesPerPixel != 2 && shared.bytesPerPixel != 4))
+    if (!sharedPixels(surface, dib, shared) || shared.bytesPerPixel > 4)
         return;
     copyChangedDibPixels(static_cast<const BYTE *>(state.bits), snapshotOf(state), dib.pitch,
                          surface.pixelMemory, shared.pixelPitch, shared.width, shared.rows,

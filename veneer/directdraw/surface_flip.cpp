@@ -115,12 +115,32 @@ void retargetBackBuffer(SurfaceObject &back)
         direct3DDevice9->SetViewport(&viewport);
 }
 
-HRESULT flipFront(SurfaceObject &front, PostponedUpload postponed)
+// A target override must name one of the front buffer's own back buffers. The flip goes to
+// the chain either way, but a pointer that is none of ours, or a surface of another chain,
+// says the game meant something this Flip cannot do.
+bool isBackBufferOf(const SurfaceObject &front, const void *targetOverride)
+{
+    const SurfaceObject *target = surfaceFromInterface(targetOverride);
+    if (!target)
+        return false;
+    // Attachments never form a cycle; the bound only keeps a damaged chain from looping.
+    LONG steps = 0;
+    for (const SurfaceObject *b = front.backBuffer; b && b != &front && steps < surfaceTableSlots;
+         b = b->backBuffer, ++steps) {
+        if (b == target)
+            return true;
+    }
+    return false;
+}
+
+HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpload postponed)
 {
     ApiLockGuard lock;
     const DWORD caps = front.surfaceDesc.ddsCaps.dwCaps;
     if (!(caps & DDSCAPS_FLIP) || !(caps & DDSCAPS_FRONTBUFFER))
         return DDERR_NOTFLIPPABLE;
+    if (targetOverride && !isBackBufferOf(front, targetOverride))
+        return DDERR_INVALIDPARAMS;
     if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
         return DD_OK;
     SurfaceObject *first = nullptr, *second = nullptr;
@@ -181,8 +201,8 @@ HRESULT flipFront(SurfaceObject &front, PostponedUpload postponed)
 
 // Through IDirectDrawSurface7 a postponed upload carries only the pages written since;
 // the earlier versions upload the whole back buffer.
-HRESULT SurfaceObject::flip(SurfaceForm form, const void *, DWORD)
+HRESULT SurfaceObject::flip(SurfaceForm form, const void *targetOverride, DWORD)
 {
-    return flipFront(*this, form == SurfaceForm::surface7 ? PostponedUpload::writtenPages
+    return flipFront(*this, targetOverride, form == SurfaceForm::surface7 ? PostponedUpload::writtenPages
                                                        : PostponedUpload::wholeSurface);
 }

@@ -8,11 +8,14 @@
 namespace {
 
 // The hand-over in progress: the window procedure obeys message 0x500 only for it, so that
-// a stray message (from the game, or one that arrives after its sender gave up waiting)
-// changes nothing.
+// a stray message (from the game, or one that arrives after its sender withdrew it) changes
+// nothing. Under apiLock.
 struct HandOver {
     DirectDrawObject *object = nullptr;
     WPARAM operation = 0;
+    DisplayModeRequest request = {};
+    bool started = false;
+    bool finished = false;
     HRESULT result = DD_OK;
 };
 HandOver handOver;
@@ -52,9 +55,10 @@ void deleteHandOver()
 void removeGameWindowProc()
 {
     if (windowSubclassed &&
-        GetWindowLongA(gameWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
+        GetWindowLongA(subclassedWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
         windowSubclassed = 0;
-        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
+        subclassedWindow = nullptr;
     }
 }
 
@@ -68,19 +72,26 @@ void installGameWindowProc()
     if (windowSubclassed)
         return;
     windowSubclassed = 1;
+    subclassedWindow = gameWindow;
     originalWindowProc = reinterpret_cast<WNDPROC>(
         SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(&gameWindowProc)));
 }
 
-HRESULT handOverToWindowThread(DirectDrawObject *object, HandOverOperation operation, DWORD timeoutMs)
+HRESULT handOverToWindowThread(DirectDrawObject *object, HandOverOperation operation, DWORD timeoutMs,
+                               HRESULT notCarriedOut, const DisplayModeRequest *request)
 {
+    // Held at any depth, the lock would keep the window thread out until the wait ran out.
+    const DWORD depth = leaveApiLockFully();
     EnterCriticalSection(&handOverSerialiser);
     enterApiLock("");
     installGameWindowProc();
     HWND window = gameWindow;
+    handOver = HandOver();
     handOver.object = object;
     handOver.operation = operation;
-    handOver.result = DD_OK;
+    if (request)
+        handOver.request = *request;
+    handOver.result = notCarriedOut;
     leaveApiLock();
 
     ResetEvent(modeChangeEvent);
@@ -92,10 +103,18 @@ HRESULT handOverToWindowThread(DirectDrawObject *object, HandOverOperation opera
     WaitForSingleObject(modeChangeEvent, timeoutMs);
 
     enterApiLock("");
+    // Begun is as good as done: the window thread runs the library's own code, which does
+    // not wait for this thread, so its answer comes.
+    while (handOver.started && !handOver.finished) {
+        leaveApiLock();
+        WaitForSingleObject(modeChangeEvent, 50);
+        enterApiLock("");
+    }
     HRESULT result = handOver.result;
     handOver = HandOver();
     leaveApiLock();
     LeaveCriticalSection(&handOverSerialiser);
+    reenterApiLock(depth);
     return result;
 }
 
@@ -110,21 +129,25 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (handOverOperation && lParam) {
         enterApiLock("");
         DirectDrawObject *object = reinterpret_cast<DirectDrawObject *>(lParam);
-        const bool expected = handOver.object == object && handOver.operation == wParam;
+        const bool expected = handOver.object == object && handOver.operation == wParam && !handOver.started;
+        const DisplayModeRequest request = handOver.request;
+        if (expected)
+            handOver.started = true;
         leaveApiLock();
         if (expected) {
             HRESULT result = DD_OK;
             if (wParam == handOverSetDisplayMode)
-                result = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
-                    settings.appWidth, settings.appHeight, settings.appBitsPerPixel, settings.appRefreshRate, 0);
+                result = object->setDisplayMode(request.form, request.width, request.height,
+                                                request.bitsPerPixel, request.refreshRate, 0);
             else if (wParam == handOverRestoreDisplayMode)
-                result = static_cast<IDirectDraw *>(object)->RestoreDisplayMode();
+                result = object->restoreDisplayMode();
             else
-                result = static_cast<IDirectDraw4 *>(object)->RestoreAllSurfaces();
+                result = object->restoreAllSurfaces();
             enterApiLock("");
-            if (handOver.object == object)
-                handOver.result = result;
+            handOver.result = result;
+            handOver.finished = true;
             leaveApiLock();
+            SetEvent(modeChangeEvent);
         }
     }
 

@@ -1,0 +1,222 @@
+// IDirect3DDevice: creation on a surface, capabilities and texture formats, execute buffers,
+// viewports, matrix handles and scenes. Execute is in device1_execute.cpp.
+#include "direct3d/device1.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/api_lock.h"
+#include "direct3d/device7.h"
+#include "direct3d/device_caps.h"
+#include "direct3d/device_state.h"
+#include "direct3d/execute_buffer_object.h"
+#include "directdraw/directdraw.h"
+#include "directdraw/process_state.h"
+#include "directdraw/surface.h"
+
+namespace {
+
+// The version-1 device offers the uncompressed formats only.
+constexpr unsigned textureFormatCount1 = 6;
+
+HRESULT matrixResult(MatrixResult result)
+{
+    switch (result) {
+    case MatrixResult::Ok: return DD_OK;
+    case MatrixResult::NoFreeHandle: return E_OUTOFMEMORY;
+    default: return E_INVALIDARG;
+    }
+}
+
+} // namespace
+
+const ServedInterface<Direct3DDeviceObject> Direct3DDeviceObject::servedInterfaces[1] = {
+    served<Direct3DDeviceObject, IDirect3DDevice>(IID_IDirect3DDevice),
+};
+
+Direct3DDeviceObject *Direct3DDeviceObject::create(SurfaceObject *target)
+{
+    auto *device = new (std::nothrow) Direct3DDeviceObject(target);
+    if (!device || !target)
+        return device;
+    // A version-7 device on the same surface does what every device does on creation: the
+    // surface becomes the render target with its chain's depth buffer, the shadow gets its
+    // defaults and is replayed. This device stays registered meanwhile, so the temporary
+    // one's release leaves the shadow as it is.
+    Direct3DDevice7Object *setup = Direct3DDevice7Object::create(
+        static_cast<IDirect3D7 *>(target->owner), target->surface7Proxy);
+    if (!setup) {
+        delete device;
+        return nullptr;
+    }
+    // A surface outside any chain has only its own depth buffer, which the chain lookup does
+    // not see.
+    if (!target->rootSurface && target->zBuffer && target->zBuffer->renderTarget && direct3DDevice9)
+        direct3DDevice9->SetDepthStencilSurface(target->zBuffer->renderTarget);
+    setup->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
+    setup->Release();
+    deviceShadow.shadowInitialised = true;
+    return device;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Initialize(IDirect3D *d3d, GUID *guid, D3DDEVICEDESC *desc)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc)
+{
+    ApiLockGuard lock;
+    if (!halDesc)
+        return E_INVALIDARG;
+    // Only the DirectX 3 layout is written: a game of this version passes no more room.
+    if (helDesc)
+        memset(helDesc, 0, deviceDescriptionSize1);
+    const D3DDEVICEDESC desc = deviceCapsDescription1();
+    memcpy(halDesc, &desc, deviceDescriptionSize1);
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SwapTextureHandles(IDirect3DTexture *texture1, IDirect3DTexture *texture2)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer)
+{
+    ApiLockGuard lock;
+    if (!desc || !buffer)
+        return E_INVALIDARG;
+    ExecuteBufferObject *created = nullptr;
+    const HRESULT result = ExecuteBufferObject::create(*desc, &created);
+    *buffer = created;
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetStats(D3DSTATS *stats)
+{
+    ApiLockGuard lock;
+    if (!stats)
+        return E_INVALIDARG;
+    *stats = {};
+    stats->dwSize = sizeof *stats;
+    stats->dwTrianglesDrawn = 1;
+    stats->dwLinesDrawn = 1;
+    stats->dwPointsDrawn = 1;
+    stats->dwSpansDrawn = 0;
+    stats->dwVerticesProcessed = 1;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::AddViewport(IDirect3DViewport *viewport)
+{
+    ApiLockGuard lock;
+    if (!viewport)
+        return DDERR_INVALIDOBJECT;
+    currentViewport = viewport;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteViewport(IDirect3DViewport *viewport)
+{
+    ApiLockGuard lock;
+    currentViewport = nullptr;
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::NextViewport(IDirect3DViewport *reference, IDirect3DViewport **viewport, DWORD flags)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Pick(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags, D3DRECT *rect)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetPickRecords(DWORD *count, D3DPICKRECORD *records)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
+{
+    ApiLockGuard lock;
+    if (!callback)
+        return E_INVALIDARG;
+    for (unsigned i = 0; i < textureFormatCount1; ++i) {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        desc.ddpfPixelFormat = textureFormat(i);
+        if (callback(&desc, context) == D3DENUMRET_CANCEL)
+            break;
+    }
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateMatrix(D3DMATRIXHANDLE *handle)
+{
+    ApiLockGuard lock;
+    if (!handle)
+        return E_INVALIDARG;
+    uint32_t created = 0;
+    const MatrixResult result = matrixTable.createMatrix(created);
+    if (result == MatrixResult::Ok)
+        *handle = created;
+    return matrixResult(result);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix)
+{
+    ApiLockGuard lock;
+    if (!matrix)
+        return E_INVALIDARG;
+    float values[matrixFloats];
+    memcpy(values, matrix, sizeof values);
+    return matrixResult(matrixTable.setMatrix(handle, values));
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix)
+{
+    ApiLockGuard lock;
+    if (!matrix)
+        return E_INVALIDARG;
+    float values[matrixFloats];
+    const MatrixResult result = matrixTable.getMatrix(handle, values);
+    if (result == MatrixResult::Ok)
+        memcpy(matrix, values, sizeof values);
+    return matrixResult(result);
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteMatrix(D3DMATRIXHANDLE handle)
+{
+    ApiLockGuard lock;
+    return matrixResult(matrixTable.deleteMatrix(handle));
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::BeginScene()
+{
+    ApiLockGuard lock;
+    if (direct3DDevice9) {
+        direct3DDevice9->BeginScene();
+        drawingState.insideScene = true;
+    }
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EndScene()
+{
+    ApiLockGuard lock;
+    if (direct3DDevice9) {
+        direct3DDevice9->EndScene();
+        drawingState.insideScene = false;
+    }
+    return DD_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetDirect3D(IDirect3D **d3d)
+{
+    return E_NOTIMPL;
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include "common/com_object.h"
+#include "common/platform.h"
+#include "core/execute_buffer.h"
+#include "core/matrix_table.h"
+#include "direct3d/device_core.h"
+
+class SurfaceObject;
+class ExecuteBufferObject;
+
+// IDirect3DDevice, the version-1 device: it draws only through execute buffers, whose
+// instructions it carries out on the shared device state. It holds no reference on its render
+// target, its viewport or its DirectDraw object.
+class Direct3DDeviceObject final : public ComObject<Direct3DDeviceObject, IDirect3DDevice>,
+                                   public DeviceCore {
+public:
+    // A device drawing into `target` (or into nothing, for nullptr): the target becomes
+    // Direct3D 9's render target with its depth buffer, and the shadow state is replayed with
+    // specular highlights on. Call with apiLock held. Returns nullptr when memory runs out.
+    static Direct3DDeviceObject *create(SurfaceObject *target);
+
+    static const ServedInterface<Direct3DDeviceObject> servedInterfaces[1];
+
+    MatrixTable matrixTable;
+    // The viewport last passed to AddViewport, without a reference; nothing reads it.
+    IDirect3DViewport *currentViewport = nullptr;
+
+    HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d, GUID *guid, D3DDEVICEDESC *desc) override;
+    HRESULT STDMETHODCALLTYPE GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc) override;
+    HRESULT STDMETHODCALLTYPE SwapTextureHandles(IDirect3DTexture *texture1, IDirect3DTexture *texture2) override;
+    HRESULT STDMETHODCALLTYPE CreateExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer) override;
+    HRESULT STDMETHODCALLTYPE GetStats(D3DSTATS *stats) override;
+    HRESULT STDMETHODCALLTYPE Execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE AddViewport(IDirect3DViewport *viewport) override;
+    HRESULT STDMETHODCALLTYPE DeleteViewport(IDirect3DViewport *viewport) override;
+    HRESULT STDMETHODCALLTYPE NextViewport(IDirect3DViewport *reference, IDirect3DViewport **viewport, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE Pick(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags, D3DRECT *rect) override;
+    HRESULT STDMETHODCALLTYPE GetPickRecords(DWORD *count, D3DPICKRECORD *records) override;
+    HRESULT STDMETHODCALLTYPE EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context) override;
+    HRESULT STDMETHODCALLTYPE CreateMatrix(D3DMATRIXHANDLE *handle) override;
+    HRESULT STDMETHODCALLTYPE SetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix) override;
+    HRESULT STDMETHODCALLTYPE GetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix) override;
+    HRESULT STDMETHODCALLTYPE DeleteMatrix(D3DMATRIXHANDLE handle) override;
+    HRESULT STDMETHODCALLTYPE BeginScene() override;
+    HRESULT STDMETHODCALLTYPE EndScene() override;
+    HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D **d3d) override;
+
+private:
+    explicit Direct3DDeviceObject(SurfaceObject *target)
+        : DeviceCore(device1Profile, static_cast<IDirect3DDevice *>(this))
+    {
+        renderTarget = target;
+    }
+    ~Direct3DDeviceObject() = default;
+
+    // The interpreter (device1_execute.cpp): carries out the decoded steps in order and
+    // answers the first failure of one of them.
+    HRESULT runProgram(ExecuteStatus &status);
+    void drawLines(const ExecuteStep &step);
+    void drawTriangles(const ExecuteStep &step);
+    void applyTextureColorKey();
+
+    // Kept from call to call so that its storage is reused.
+    ExecuteProgram program;
+
+    friend class ComObject<Direct3DDeviceObject, IDirect3DDevice>;
+};
