@@ -173,16 +173,8 @@ TEST_F(Device7TextureTarget, ATextureDirect3D9CannotDrawIntoIsRefused)
     IDirectDrawSurface7 *surface = createRenderTarget();
     IDirect3DDevice7 *device = createDevice(surface);
     ASSERT_NE(device, nullptr);
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE;
-    desc.dwWidth = 64;
-    desc.dwHeight = 64;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-    desc.ddpfPixelFormat.dwFourCC = MAKEFOURCC('D', 'X', 'T', '1');
-    IDirectDrawSurface7 *compressed = createSurface(desc);
+    IDirectDrawSurface7 *compressed = createSurface(withFormat(
+        sizedDescriptor(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE, 64, 64), fourCCFormat(fourCC('D', 'X', 'T', '1'))));
     ASSERT_NE(compressed, nullptr);
 
     EXPECT_EQ(device->SetRenderTarget(compressed, 0), DDERR_INVALIDSURFACETYPE);
@@ -220,6 +212,27 @@ protected:
         EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, screenVertexFormat, triangle, 3, 0), DD_OK);
         return rgbAt(lockedPixels(surface), 10, 10);
     }
+    // Recorded blocks: one that culls the triangle, one that draws the texture factor blue.
+    DWORD recordCullingClockwise()
+    {
+        EXPECT_EQ(device->BeginStateBlock(), DD_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), DD_OK);
+        DWORD handle = 0;
+        EXPECT_EQ(device->EndStateBlock(&handle), DD_OK);
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
+    DWORD recordBlueFactor()
+    {
+        EXPECT_EQ(device->BeginStateBlock(), DD_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, argb(blue)), DD_OK);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
+        DWORD handle = 0;
+        EXPECT_EQ(device->EndStateBlock(&handle), DD_OK);
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
     IDirectDrawSurface7 *surface = nullptr;
     IDirect3DDevice7 *device = nullptr;
 };
@@ -234,6 +247,7 @@ TEST_F(StateBlockDrawing, RecordingAppliesNothingAndTheSameValueLaterTakesEffect
     DWORD cullCw = 0;
     ASSERT_EQ(device->EndStateBlock(&cullCw), DD_OK);
     ASSERT_NE(cullCw, 0u);
+    EXPECT_EQ(device->EndStateBlock(&cullCw), D3DERR_INVALIDSTATEBLOCK) << "no recording to end";
     EXPECT_TRUE(closeColours(drawnColour(), green.rgb)) << "the recorded culling was applied";
     DWORD value = 0;
     ASSERT_EQ(device->GetRenderState(D3DRENDERSTATE_CULLMODE, &value), DD_OK);
@@ -247,17 +261,8 @@ TEST_F(StateBlockDrawing, RecordingAppliesNothingAndTheSameValueLaterTakesEffect
 // not skipped, and the block's stage operations reach the generated shader.
 TEST_F(StateBlockDrawing, ApplyKeepsTheShadowAndTheShaderInStep)
 {
-    ASSERT_EQ(device->BeginStateBlock(), DD_OK);
-    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CW), DD_OK);
-    DWORD cullCw = 0;
-    ASSERT_EQ(device->EndStateBlock(&cullCw), DD_OK);
-
-    ASSERT_EQ(device->BeginStateBlock(), DD_OK);
-    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, argb(blue)), DD_OK);
-    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
-    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
-    DWORD factorColour = 0;
-    ASSERT_EQ(device->EndStateBlock(&factorColour), DD_OK);
+    const DWORD cullCw = recordCullingClockwise();
+    const DWORD factorColour = recordBlueFactor();
     EXPECT_NE(factorColour, cullCw);
 
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
@@ -288,13 +293,7 @@ TEST_F(StateBlockDrawing, ApplyKeepsTheShadowAndTheShaderInStep)
 // device.
 TEST_F(StateBlockDrawing, ABlockOutlivesADisplayModeChange)
 {
-    ASSERT_EQ(device->BeginStateBlock(), DD_OK);
-    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, argb(blue)), DD_OK);
-    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
-    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), DD_OK);
-    DWORD factorColour = 0;
-    ASSERT_EQ(device->EndStateBlock(&factorColour), DD_OK);
-
+    const DWORD factorColour = recordBlueFactor();
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
     pumpMessages();
     EXPECT_TRUE(closeColours(drawnColour(), green.rgb)) << "the block was applied by the mode change";
