@@ -73,6 +73,34 @@ TEST(PrimitiveCountFor, Table) {
             << "type " << c.type << " count " << c.count;
 }
 
+// The limits hold at 65,535 vertices and primitives; the primitives of an indexed draw
+// come from its indices, so a triangle list may name three times as many.
+TEST(DrawCountsWithinLimits, Table) {
+    struct Case {
+        uint32_t type;
+        unsigned vertices, indices;
+        bool indexed, allowed;
+    };
+    const Case cases[] = {
+        {PrimitiveType::PointList, 65535, 0, false, true},
+        {PrimitiveType::PointList, 65536, 0, false, false},
+        {PrimitiveType::TriangleList, 65536, 0, false, false},
+        {PrimitiveType::TriangleStrip, 65537, 0, false, false},
+        {PrimitiveType::TriangleList, 3, 3 * 65535, true, true},
+        {PrimitiveType::TriangleList, 3, 3 * 65535 + 3, true, false},
+        {PrimitiveType::TriangleList, 3, 0x7FFFFFFF, true, false},
+        {PrimitiveType::LineStrip, 3, 65536, true, true},
+        {PrimitiveType::LineStrip, 3, 65537, true, false},
+        {PrimitiveType::PointList, 65536, 3, true, false},
+        {PrimitiveType::TriangleList, 0x08000001, 0, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(drawCountsWithinLimits(c.type, c.vertices, c.indices, c.indexed), c.allowed)
+            << "type " << c.type << " vertices " << c.vertices << " indices " << c.indices;
+    for (uint32_t type = 0; type <= 8; ++type)
+        EXPECT_EQ(primitiveTypeKnown(type), type >= 1 && type <= 6) << type;
+}
+
 bool sameElement(const VertexElement &a, const VertexElement &b) {
     return a.stream == b.stream && a.offset == b.offset && a.type == b.type &&
            a.method == b.method && a.usage == b.usage && a.usageIndex == b.usageIndex;

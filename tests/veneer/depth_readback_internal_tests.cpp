@@ -66,6 +66,42 @@ TEST_F(DepthReadBack, LockShowsTheDevicesDepthAtTheZBuffersOwnBitDepth)
     }
 }
 
+// A wireframe game reads back every pixel's depth, not only the edges of the copy's quad,
+// and keeps its fill mode.
+TEST_F(DepthReadBack, AWireframeGameReadsBackTheWholeDepth)
+{
+    makeTargetWithZBuffer(16, 0);
+    if (HasFatalFailure())
+        return;
+    const RECT whole = {0, 0, LONG(width), LONG(height)};
+    // The first read-back makes the depth texture; the second leaves a quarter in the copy.
+    lock4(zBuffer);
+    unlock4(zBuffer);
+    clearDepth(whole, 0.25f);
+    lock4(zBuffer);
+    unlock4(zBuffer);
+
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    device->SetRenderState(d9::D3DRS_FILLMODE, d9::D3DFILL_WIREFRAME);
+    clearDepth(whole, 0.75f);
+    BYTE *pixels = lock4(zBuffer);
+    const DWORD want = DWORD(0.75f * 65535.0f);
+    int wrong = 0;
+    for (DWORD y = 0; y < height && wrong < 5; ++y)
+        for (DWORD x = 0; x < width && wrong < 5; ++x) {
+            const DWORD got = depthAt(pixels, 2, size_t(y) * width + x);
+            if (!closeDepth(got, want, 2)) {
+                ADD_FAILURE() << "depth at (" << x << ", " << y << ") is " << got << ", expected " << want;
+                ++wrong;
+            }
+        }
+    unlock4(zBuffer);
+    DWORD fillMode = 0;
+    device->GetRenderState(d9::D3DRS_FILLMODE, &fillMode);
+    EXPECT_EQ(fillMode, DWORD(d9::D3DFILL_WIREFRAME));
+    device->SetRenderState(d9::D3DRS_FILLMODE, d9::D3DFILL_SOLID);
+}
+
 TEST_F(DepthReadBack, TheDevicesStateIsLeftAsItWas)
 {
     makeTargetWithZBuffer(16, 0);

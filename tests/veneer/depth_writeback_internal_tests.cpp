@@ -86,6 +86,45 @@ TEST_F(DepthWriteBackTest, TheZBufferItselfTakesTheDepth)
     expectDrawAcceptedRightOf(40);
 }
 
+// A game with a depth bias (ZBIAS) still gets every pixel's depth exactly as it wrote it,
+// and keeps its bias; so does a wireframe game its fill mode.
+TEST_F(DepthWriteBackTest, DepthBiasAndFillModeDoNotBendTheWrittenDepth)
+{
+    const float bias = 0.5f;
+    DWORD biasBits;
+    memcpy(&biasBits, &bias, sizeof biasBits);
+    struct Case {
+        const char *name;
+        DWORD fillMode;
+        DWORD depthBias;
+    };
+    const Case cases[] = {
+        {"depth bias 0.5", d9::D3DFILL_SOLID, biasBits},
+        {"wireframe", d9::D3DFILL_WIREFRAME, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        makeTargetWithZBuffer(16, 0);
+        if (HasFatalFailure())
+            return;
+        d9::IDirect3DDevice9 *device = direct3DDevice9;
+        device->SetRenderState(d9::D3DRS_FILLMODE, k.fillMode);
+        device->SetRenderState(d9::D3DRS_DEPTHBIAS, k.depthBias);
+        BYTE *pixels = lock4(zBuffer);
+        writeSplitDepth(pixels, 2, width, height, 21, DWORD(0.3 * 65535), DWORD(0.7 * 65535));
+        unlock4(zBuffer);
+
+        DWORD value = 0;
+        device->GetRenderState(d9::D3DRS_FILLMODE, &value);
+        EXPECT_EQ(value, k.fillMode);
+        device->GetRenderState(d9::D3DRS_DEPTHBIAS, &value);
+        EXPECT_EQ(value, k.depthBias);
+        device->SetRenderState(d9::D3DRS_FILLMODE, d9::D3DFILL_SOLID);
+        device->SetRenderState(d9::D3DRS_DEPTHBIAS, 0);
+        expectDrawAcceptedRightOf(21);
+    }
+}
+
 TEST_F(DepthWriteBackTest, TheDevicesStateIsLeftAsItWas)
 {
     makeTargetWithZBuffer(16, 0);

@@ -226,7 +226,8 @@ std::vector<ProcessedVertex> contents(Buffer *buffer, DWORD count)
 // IDirect3DVertexBuffer7: the same vertices.
 TEST_F(Device3, ProcessVerticesTransformsAndLightsThroughBothVersions)
 {
-    IDirectDrawSurface7 *target = createRenderTarget();
+    // The target is as large as the viewport: a viewport past it is refused.
+    IDirectDrawSurface7 *target = createRenderTarget(640, 480);
     IDirect3DDevice3 *device3 = createDevice3(target);
     ASSERT_NE(device3, nullptr);
     identityTransforms(device3);

@@ -317,19 +317,7 @@ TEST_F(Device7Texture, TexturedSquareShowsTheGamesTexels)
     IDirect3DDevice7 *device = createDevice(surface);
     ASSERT_NE(device, nullptr);
 
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    desc.dwWidth = 8;
-    desc.dwHeight = 8;
-    desc.ddpfPixelFormat.dwSize = sizeof(desc.ddpfPixelFormat);
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
-    IDirectDrawSurface7 *texture = createSurface(desc);
+    IDirectDrawSurface7 *texture = createRgbTexture(8, 8);
     ASSERT_NE(texture, nullptr);
     DDSURFACEDESC2 locked = {};
     locked.dwSize = sizeof(locked);

@@ -172,6 +172,14 @@ TEST_F(Direct3D7Methods, CreateDeviceChecksWhatTheGamePasses)
                                      &device),
               DDERR_INVALIDPARAMS);
     EXPECT_EQ(device, nullptr);
+    // Direct3D 9 draws only into a surface made for drawing, and only into a surface.
+    IDirectDrawSurface7 *plain = createRenderTarget(width, height, 0);
+    ASSERT_NE(plain, nullptr);
+    for (IDirectDrawSurface7 *refused : {plain, static_cast<IDirectDrawSurface7 *>(nullptr)}) {
+        device = reinterpret_cast<IDirect3DDevice7 *>(1);
+        EXPECT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, refused, &device), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(device, nullptr);
+    }
 }
 
 // The device holds the DirectDraw object's own IDirect3D7, whose count is the object's, not
@@ -493,24 +501,6 @@ namespace {
 using namespace device7_support;
 
 using Device7RenderTarget = DeviceFixture;
-
-// A device made without a surface draws into the render target of the devices before it.
-TEST_F(Device7RenderTarget, DeviceWithoutSurfaceTakesTheCurrentTarget)
-{
-    IDirectDrawSurface7 *surface = createRenderTarget();
-    IDirect3DDevice7 *first = createDevice(surface);
-    ASSERT_NE(first, nullptr);
-    IDirect3DDevice7 *second = createDevice(nullptr);
-    ASSERT_NE(second, nullptr);
-    IDirectDrawSurface7 *answer = nullptr;
-    ASSERT_EQ(second->GetRenderTarget(&answer), DD_OK);
-    EXPECT_EQ(answer, surface);
-    if (answer)
-        answer->Release();
-    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, argb(green), 1.0f, 0), DD_OK);
-    SurfacePixels pixels = lockedPixels(surface);
-    EXPECT_PIXEL_COLOUR(pixels, 5, 5, green);
-}
 
 // What the game wrote through Lock reaches the device before a clear of part of the surface,
 // so that the rest keeps the game's pixels.

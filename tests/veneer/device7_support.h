@@ -6,6 +6,8 @@
 
 #include <d3d.h>
 
+#include "surface_descriptors.h"
+
 namespace device7_support {
 
 using namespace screen_support;
@@ -62,6 +64,12 @@ protected:
         desc.dwWidth = w;
         desc.dwHeight = h;
         return createSurface(desc);
+    }
+    // A 32-bit RGB texture; with DDSCAPS_3DDEVICE in extraCaps one the device can draw into.
+    IDirectDrawSurface7 *createRgbTexture(DWORD w, DWORD h, DWORD extraCaps = 0)
+    {
+        return createSurface(withFormat(sizedDescriptor(DDSCAPS_TEXTURE | extraCaps, w, h),
+                                        rgbFormat(32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0)));
     }
     // A 16-bit Z buffer of the render target's size, attached to it.
     IDirectDrawSurface7 *attachZBuffer(IDirectDrawSurface7 *target, DWORD w = width, DWORD h = height)

@@ -52,6 +52,16 @@ unsigned primitiveCountFor(uint32_t primitiveType, unsigned count) {
     }
 }
 
+bool primitiveTypeKnown(uint32_t primitiveType) {
+    return primitiveType >= PrimitiveType::PointList && primitiveType <= PrimitiveType::TriangleFan;
+}
+
+bool drawCountsWithinLimits(uint32_t primitiveType, unsigned vertexCount, unsigned indexCount,
+                            bool indexed) {
+    if (vertexCount > maxDrawVertices) return false;
+    return primitiveCountFor(primitiveType, indexed ? indexCount : vertexCount) <= maxDrawPrimitives;
+}
+
 bool fvfIsDrawable(uint32_t fvf) { return texCoordSetCount(fvf) <= Fvf::MaxTexCoordSets; }
 
 bool buildVertexDeclaration(uint32_t fvf, VertexDeclarationLayout &layout) {

@@ -57,6 +57,19 @@ unsigned strideFromFvf(uint32_t fvf);
 // type gives `count`.
 unsigned primitiveCountFor(uint32_t primitiveType, unsigned count);
 
+// The most vertices and primitives one draw of Direct3D 7 may name (D3DMAXNUMVERTICES,
+// D3DMAXNUMPRIMITIVES).
+constexpr unsigned maxDrawVertices = 65535;
+constexpr unsigned maxDrawPrimitives = 65535;
+
+// One of the six primitive types.
+bool primitiveTypeKnown(uint32_t primitiveType);
+
+// A draw's counts within Direct3D 7's limits, judged before any of its memory is read: the
+// vertex count, and the primitives its vertices (or, when indexed, its indices) make.
+bool drawCountsWithinLimits(uint32_t primitiveType, unsigned vertexCount, unsigned indexCount,
+                            bool indexed);
+
 // A format the batch can carry: no more texture-coordinate sets than Direct3D 7 has.
 bool fvfIsDrawable(uint32_t fvf);
 

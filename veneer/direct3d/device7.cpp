@@ -9,6 +9,7 @@
 #include "common/api_lock.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
+#include "direct3d/state_block.h"
 #include "direct3d/vertex_buffer.h"
 #include "direct3d/viewport_device.h"
 #include "directdraw/process_state.h"
@@ -56,6 +57,11 @@ Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectD
     writeShadowDefaultsOnce();
     device->replayShadowState();
     return device;
+}
+
+Direct3DDevice7Object::~Direct3DDevice7Object()
+{
+    stateBlocks::forgetDevice(*this);
 }
 
 void Direct3DDevice7Object::attachRenderTargetAndDepth(IDirectDrawSurface7 *surface)
@@ -127,6 +133,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATET
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
+    // Direct3D 9 has no transform for the numbers between the known ones.
+    if (direct3D9TransformType(type) == 0)
+        return DDERR_INVALIDPARAMS;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordTransform(*recording, type, *matrix);
+        return DD_OK;
+    }
     if (!direct3DDevice9)
         return DD_OK;
     flushBatch();
@@ -151,6 +164,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
     ApiLockGuard lock;
     if (!data)
         return E_INVALIDARG;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordMaterial(*recording, *data);
+        return DD_OK;
+    }
     material = *data;
     if (!direct3DDevice9)
         return DD_OK;
@@ -221,6 +238,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMI
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     ApiLockGuard lock;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordRenderState(*recording, state, value);
+        return DD_OK;
+    }
     return applyRenderState(state, value);
 }
 
@@ -233,6 +254,12 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETY
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
     ApiLockGuard lock;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        if (stage >= stageCount || state == 0 || state >= stageStateShadowSize)
+            return E_INVALIDARG;
+        stateBlocks::recordStageState(*recording, stage, state, value);
+        return DD_OK;
+    }
     return applyTextureStageState(stage, state, value);
 }
 
@@ -253,6 +280,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirect
     // An interface the library did not hand out is never looked into.
     if (surface && !texture)
         return DDERR_INVALIDPARAMS;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordTexture(*recording, stage, surface);
+        return DD_OK;
+    }
     if (stageTextures[stage] != surface)
         flushBatch();
     if (direct3DDevice9)

@@ -84,7 +84,7 @@ private:
         : DeviceCore(device7Profile, static_cast<IDirect3DDevice7 *>(this)), owner(owner)
     {
     }
-    ~Direct3DDevice7Object() = default;
+    ~Direct3DDevice7Object();
     void attachRenderTargetAndDepth(IDirectDrawSurface7 *surface);
 
     friend class ComObject<Direct3DDevice7Object, IDirect3DDevice7>;

@@ -10,6 +10,7 @@
 #include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
+#include "direct3d/state_block.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
@@ -19,56 +20,18 @@ static_assert(sizeof(D3DRECT) == sizeof(d9::D3DRECT), "clear rectangles share on
 
 namespace {
 
-static_assert(sizeof(d9::IDirect3DStateBlock9 *) == sizeof(DWORD),
-              "a state block handle is the block's address");
-
-// The handles CreateStateBlock and EndStateBlock gave out, so that a handle the game passes
-// back is only used while it names a block of ours on the device it was made on.
-struct StateBlockRecord {
-    d9::IDirect3DStateBlock9 *block;
-    d9::IDirect3DDevice9 *device;
-};
-StateBlockRecord *stateBlocks = nullptr;
-unsigned stateBlockCount = 0;
-unsigned stateBlockRoom = 0;
-
-StateBlockRecord *findStateBlock(DWORD handle)
+// Direct3D 9 refuses a viewport that reaches past its render target.
+bool viewportFitsRenderTarget(const D3DVIEWPORT7 &viewport)
 {
-    for (unsigned i = 0; i < stateBlockCount; ++i)
-        if (reinterpret_cast<DWORD>(stateBlocks[i].block) == handle)
-            return &stateBlocks[i];
-    return nullptr;
-}
-
-// The block of the handle on the current device, or nullptr.
-d9::IDirect3DStateBlock9 *currentStateBlock(DWORD handle)
-{
-    StateBlockRecord *record = findStateBlock(handle);
-    return record && record->device == direct3DDevice9 ? record->block : nullptr;
-}
-
-// Hands out a new block as a handle; 0 (and the block released) when it cannot be recorded.
-DWORD registerStateBlock(d9::IDirect3DStateBlock9 *block)
-{
-    if (!block)
-        return 0;
-    if (stateBlockCount == stateBlockRoom) {
-        const unsigned room = stateBlockRoom ? stateBlockRoom * 2 : 64;
-        auto *grown = static_cast<StateBlockRecord *>(realloc(stateBlocks, room * sizeof(StateBlockRecord)));
-        if (!grown) {
-            block->Release();
-            return 0;
-        }
-        stateBlocks = grown;
-        stateBlockRoom = room;
-    }
-    stateBlocks[stateBlockCount++] = {block, direct3DDevice9};
-    return reinterpret_cast<DWORD>(block);
-}
-
-void forgetStateBlock(StateBlockRecord *record)
-{
-    *record = stateBlocks[--stateBlockCount];
+    d9::IDirect3DSurface9 *target = nullptr;
+    if (FAILED(direct3DDevice9->GetRenderTarget(0, &target)) || !target)
+        return false;
+    d9::D3DSURFACE_DESC desc = {};
+    const HRESULT described = target->GetDesc(&desc);
+    target->Release();
+    return SUCCEEDED(described) &&
+           uint64_t(viewport.dwX) + viewport.dwWidth <= desc.Width &&
+           uint64_t(viewport.dwY) + viewport.dwHeight <= desc.Height;
 }
 
 } // namespace
@@ -142,6 +105,12 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetViewport(D3DVIEWPORT7 *data)
     ApiLockGuard lock;
     if (!data)
         return E_INVALIDARG;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordViewport(*recording, *data);
+        return DD_OK;
+    }
+    if (direct3DDevice9 && !viewportFitsRenderTarget(*data))
+        return DDERR_INVALIDPARAMS;
     viewport = *data;
     if (direct3DDevice9) {
         flushBatch();
@@ -178,6 +147,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetLight(DWORD idx, D3DLIGHT7 *
     ApiLockGuard lock;
     if (!data || idx >= lightSlots)
         return E_INVALIDARG;
+    // Point, spot and directional lights; Direct3D 9 refuses any other type.
+    if (data->dltType < D3DLIGHT_POINT || data->dltType > D3DLIGHT_DIRECTIONAL)
+        return DDERR_INVALIDPARAMS;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordLight(*recording, idx, *data);
+        return DD_OK;
+    }
     lights[idx] = *data;
     if (direct3DDevice9) {
         flushBatch();
@@ -200,6 +176,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::LightEnable(DWORD index, WINBOO
     ApiLockGuard lock;
     if (index >= lightSlots)
         return E_INVALIDARG;
+    if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
+        stateBlocks::recordLightEnable(*recording, index, enable != FALSE);
+        return DD_OK;
+    }
     lightEnabled[index] = enable != FALSE;
     if (direct3DDevice9) {
         flushBatch();
@@ -229,79 +209,42 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetLightEnable(DWORD index, WIN
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginStateBlock()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9)
-        direct3DDevice9->BeginStateBlock();
-    return DD_OK;
+    return stateBlocks::beginRecording(*this);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndStateBlock(LPDWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (!blockHandle || !direct3DDevice9)
+    if (!blockHandle)
         return E_INVALIDARG;
-    d9::IDirect3DStateBlock9 *block = nullptr;
-    if (FAILED(direct3DDevice9->EndStateBlock(&block)))
-        block = nullptr;
-    *blockHandle = registerStateBlock(block);
-    // Without a recording to end there is no block to hand out.
-    return *blockHandle ? DD_OK : D3DERR_INVALIDSTATEBLOCK;
+    return stateBlocks::endRecording(*this, blockHandle);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::ApplyStateBlock(DWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (blockHandle == 0)
-        return D3DERR_INVALIDSTATEBLOCK;
-    if (!direct3DDevice9)
-        return DD_OK;
-    d9::IDirect3DStateBlock9 *block = currentStateBlock(blockHandle);
-    if (!block)
-        return D3DERR_INVALIDSTATEBLOCK;
-    drawingState.shaderStateDirty = true;
-    flushBatch();
-    block->Apply();
-    return DD_OK;
+    return stateBlocks::apply(*this, blockHandle);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::CaptureStateBlock(DWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (blockHandle == 0)
-        return D3DERR_INVALIDSTATEBLOCK;
-    if (!direct3DDevice9)
-        return DD_OK;
-    d9::IDirect3DStateBlock9 *block = currentStateBlock(blockHandle);
-    if (!block)
-        return D3DERR_INVALIDSTATEBLOCK;
-    block->Capture();
-    return DD_OK;
+    return stateBlocks::capture(*this, blockHandle);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DeleteStateBlock(DWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (blockHandle == 0)
-        return D3DERR_INVALIDSTATEBLOCK;
-    StateBlockRecord *record = findStateBlock(blockHandle);
-    if (!record)
-        return D3DERR_INVALIDSTATEBLOCK;
-    // A block made on an earlier Direct3D 9 device is let go as well.
-    d9::IDirect3DStateBlock9 *block = record->block;
-    forgetStateBlock(record);
-    block->Release();
-    return DD_OK;
+    return stateBlocks::remove(*this, blockHandle);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::CreateStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD blockHandle)
 {
     ApiLockGuard lock;
-    if (!direct3DDevice9 || !blockHandle)
+    // Without a device the shadow holds no state to capture.
+    if (!blockHandle || !direct3DDevice9)
         return D3DERR_INVALIDSTATEBLOCK;
-    d9::IDirect3DStateBlock9 *block = nullptr;
-    if (FAILED(direct3DDevice9->CreateStateBlock(static_cast<d9::D3DSTATEBLOCKTYPE>(type), &block)))
-        block = nullptr;
-    *blockHandle = registerStateBlock(block);
-    return *blockHandle ? DD_OK : D3DERR_INVALIDSTATEBLOCK;
+    return stateBlocks::create(*this, type, blockHandle);
 }
 
 // ---- Clip status --------------------------------------------------------------------

@@ -16,6 +16,9 @@ constexpr unsigned firstGeneratedVertexDecl = 2;
 struct PixelShaderCacheEntry {
     ShaderKey key;
     d9::IDirect3DPixelShader9 *shader;
+    // The key's text did not assemble: drawn on Direct3D 9's fixed-function path (shader
+    // nullptr) rather than assembled, and reported, again at every flush.
+    bool assemblyFailed;
 };
 constexpr unsigned pixelShaderCacheSize = 1000;
 // Generated shaders fill the entries from here on as a ring, oldest first.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/vertex_format.h"
 #include "core/vertex_processing.h"
 #include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
@@ -110,22 +111,39 @@ DeviceCore::~DeviceCore()
         deviceShadow.shadowInitialised = false;
 }
 
+namespace {
+
+// Makes the surface Direct3D 9's render target 0; false when Direct3D 9 has no surface of
+// it to draw into or refuses the one it has (a texture made without render-target usage).
+bool bindDirect3D9RenderTarget(SurfaceObject *target)
+{
+    if (!(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
+        return target->renderTarget &&
+               SUCCEEDED(direct3DDevice9->SetRenderTarget(0, target->renderTarget));
+    d9::IDirect3DSurface9 *level = nullptr;
+    if (!target->texture || FAILED(target->texture->GetSurfaceLevel(0, &level)) || !level)
+        return false;
+    const HRESULT result = direct3DDevice9->SetRenderTarget(0, level);
+    level->Release();
+    return SUCCEEDED(result);
+}
+
+} // namespace
+
 HRESULT DeviceCore::setRenderTarget(SurfaceObject *target)
 {
     flushBatch();
+    SurfaceObject *const previousTarget = renderTarget;
+    SurfaceObject *const previousCurrent = drawingState.currentRenderTarget;
     renderTarget = target;
     drawingState.currentRenderTarget = target;
-    const DWORD caps = target->surfaceDesc.ddsCaps.dwCaps;
-    if (!(caps & DDSCAPS_3DDEVICE))
+    if (!(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE))
         return DDERR_INVALIDSURFACETYPE;
-    if (caps & DDSCAPS_TEXTURE) {
-        d9::IDirect3DSurface9 *level = nullptr;
-        if (target->texture && SUCCEEDED(target->texture->GetSurfaceLevel(0, &level))) {
-            direct3DDevice9->SetRenderTarget(0, level);
-            level->Release();
-        }
-    } else if (target->renderTarget) {
-        direct3DDevice9->SetRenderTarget(0, target->renderTarget);
+    if (!bindDirect3D9RenderTarget(target)) {
+        // Drawing goes on into the old target, so the device keeps naming it.
+        renderTarget = previousTarget;
+        drawingState.currentRenderTarget = previousCurrent;
+        return DDERR_INVALIDSURFACETYPE;
     }
     return DD_OK;
 }
@@ -168,6 +186,10 @@ HRESULT DeviceCore::drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTR
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
     if (!data)
+        return DDERR_INVALIDPARAMS;
+    // Before the arrays are interleaved, which reads vertexCount entries of each.
+    if (!primitiveTypeKnown(type) ||
+        !drawCountsWithinLimits(type, vertexCount, indexCount, indexed))
         return DDERR_INVALIDPARAMS;
     BYTE *packed = interleaveStridedVertices(fvf, *data, vertexCount);
     if (!packed)

@@ -103,7 +103,11 @@ void shiftPretransformed(BYTE *vertices, DWORD vertexCount, DWORD stride, DWORD 
 HRESULT drawOwnCopy(DWORD primitiveType, DWORD primitiveCount, DWORD fvf, DWORD stride,
                     const BYTE *vertices, DWORD vertexCount, const WORD *indices, DWORD indexCount)
 {
-    const size_t bytes = static_cast<size_t>(vertexCount) * stride;
+    // size_t is 32 bits wide in the shipped library.
+    const uint64_t wideBytes = static_cast<uint64_t>(vertexCount) * stride;
+    if (wideBytes > SIZE_MAX)
+        return DDERR_INVALIDPARAMS;
+    const size_t bytes = static_cast<size_t>(wideBytes);
     BYTE *copy = static_cast<BYTE *>(malloc(bytes));
     if (!copy)
         return DDERR_OUTOFMEMORY;
@@ -119,6 +123,9 @@ HRESULT drawOwnCopy(DWORD primitiveType, DWORD primitiveCount, DWORD fvf, DWORD 
 HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD vertexCount,
                    bool indexed, const WORD *indices, DWORD indexCount)
 {
+    if (!primitiveTypeKnown(primitiveType) ||
+        !drawCountsWithinLimits(primitiveType, vertexCount, indexCount, indexed))
+        return DDERR_INVALIDPARAMS;
     if (!direct3DDevice9)
         return DD_OK;
     if (!fvfIsDrawable(fvf))

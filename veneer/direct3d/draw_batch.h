@@ -35,8 +35,8 @@ void flushBatch();
 
 // Appends one draw, flushing first when the draw cannot join the batch. A draw too large for the batch's rooms
 // is drawn at once from a copy of its own. Pre-transformed vertices are moved onto
-// Direct3D 9's pixel centres. Returns DDERR_INVALIDPARAMS, with nothing appended, for a
-// missing vertex pointer, a vertex format the batch cannot carry or an index that lies past
+// Direct3D 9's pixel centres. Returns DDERR_INVALIDPARAMS, with nothing appended, for an
+// unknown primitive type, counts past Direct3D 7's limits, a missing vertex pointer, a vertex format the batch cannot carry or an index that lies past
 // the draw's vertices.
 HRESULT appendToBatch(DWORD primitiveType, DWORD fvf, const void *vertices, DWORD vertexCount);
 HRESULT appendToBatch(DWORD primitiveType, DWORD fvf, const void *vertices, DWORD vertexCount,

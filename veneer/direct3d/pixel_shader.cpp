@@ -39,6 +39,23 @@ d9::IDirect3DPixelShader9 *assemblePixelShader(const std::string &text)
     return shader;
 }
 
+namespace {
+
+bool useCachedShader(const ShaderKey &key, unsigned first, unsigned end)
+{
+    for (unsigned i = first; i < end; ++i) {
+        const PixelShaderCacheEntry &entry = deviceCaches.pixelShaderCache[i];
+        if ((entry.shader || entry.assemblyFailed) && entry.key == key) {
+            direct3DDevice9->SetPixelShader(entry.shader);
+            deviceCaches.currentPixelShaderIndex = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void selectPixelShader()
 {
     if (!direct3DDevice9)
@@ -49,38 +66,27 @@ void selectPixelShader()
         deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
 
     const ShaderKey key = currentShaderKey();
-    for (unsigned i = firstGeneratedPixelShader; i < deviceCaches.pixelShaderCacheNext; ++i) {
-        if (deviceCaches.pixelShaderCache[i].shader && deviceCaches.pixelShaderCache[i].key == key) {
-            direct3DDevice9->SetPixelShader(deviceCaches.pixelShaderCache[i].shader);
-            deviceCaches.currentPixelShaderIndex = i;
-            return;
-        }
-    }
     // The ring has wrapped once: the entries behind the next one are filled too.
-    for (unsigned i = deviceCaches.pixelShaderCacheNext; i < pixelShaderCacheSize; ++i) {
-        if (deviceCaches.pixelShaderCache[i].shader && deviceCaches.pixelShaderCache[i].key == key) {
-            direct3DDevice9->SetPixelShader(deviceCaches.pixelShaderCache[i].shader);
-            deviceCaches.currentPixelShaderIndex = i;
-            return;
-        }
-    }
+    if (useCachedShader(key, firstGeneratedPixelShader, deviceCaches.pixelShaderCacheNext) ||
+        useCachedShader(key, deviceCaches.pixelShaderCacheNext, pixelShaderCacheSize))
+        return;
 
     d9::IDirect3DPixelShader9 *shader = nullptr;
     try {
         shader = assemblePixelShader(buildShaderText(key));
     } catch (...) {
-        // Out of memory for the text: no exception may leave a COM method.
-    }
-    if (!shader) {
-        // Nothing is cached for a failed text, so the next change of state tries again; until
-        // then Direct3D 9 draws on its fixed-function path.
+        // Out of memory for the text: no exception may leave a COM method, and the next
+        // flush may find the memory.
         direct3DDevice9->SetPixelShader(nullptr);
         return;
     }
+    // A failed text is cached as well, with no shader: Direct3D 9 draws that state on its
+    // fixed-function path, and the failure is reported once.
     PixelShaderCacheEntry &entry = deviceCaches.pixelShaderCache[deviceCaches.pixelShaderCacheNext];
     if (entry.shader)
         entry.shader->Release();
     entry.shader = shader;
+    entry.assemblyFailed = shader == nullptr;
     entry.key = key;
     direct3DDevice9->SetPixelShader(shader);
     deviceCaches.currentPixelShaderIndex = deviceCaches.pixelShaderCacheNext;

@@ -203,9 +203,10 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
     if (!device)
         return E_INVALIDARG;
     *device = nullptr;
-    // Without a surface the device draws into the current render target; an interface the
-    // library did not hand out is never looked into.
-    if (surface && !surfaceFromInterface(surface))
+    // An interface the library did not hand out is never looked into, and Direct3D 9 can
+    // only draw into a surface made for drawing.
+    SurfaceObject *target = surfaceFromInterface(surface);
+    if (!target || !(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE))
         return DDERR_INVALIDPARAMS;
     Direct3DDevice7Object *created =
         Direct3DDevice7Object::create(static_cast<IDirect3D7 *>(this), surface);

@@ -225,11 +225,13 @@ constexpr d9::D3DRENDERSTATETYPE readBackRenderStates[] = {
     d9::D3DRS_SRCBLENDALPHA,   d9::D3DRS_DESTBLENDALPHA, d9::D3DRS_ZENABLE,
     d9::D3DRS_ZWRITEENABLE,    d9::D3DRS_ZFUNC,          d9::D3DRS_CULLMODE,
     d9::D3DRS_FOGENABLE,       d9::D3DRS_STENCILENABLE,  d9::D3DRS_COLORWRITEENABLE,
+    // A wireframe game would read back only the quad's edges.
+    d9::D3DRS_FILLMODE,
 };
 constexpr DWORD readBackRenderValues[] = {
     FALSE, d9::D3DCMP_GREATER, 0, FALSE, d9::D3DBLEND_SRCALPHA, d9::D3DBLEND_INVSRCALPHA,
     d9::D3DBLEND_SRCALPHA, d9::D3DBLEND_INVSRCALPHA, d9::D3DZB_FALSE, FALSE, d9::D3DCMP_ALWAYS,
-    d9::D3DCULL_NONE, FALSE, FALSE, 0xF,
+    d9::D3DCULL_NONE, FALSE, FALSE, 0xF, d9::D3DFILL_SOLID,
 };
 static_assert(sizeof readBackRenderStates / sizeof readBackRenderStates[0] ==
                   sizeof readBackRenderValues / sizeof readBackRenderValues[0],
@@ -393,9 +395,13 @@ constexpr d9::D3DRENDERSTATETYPE writeBackRenderStates[] = {
     d9::D3DRS_ZENABLE,         d9::D3DRS_ZWRITEENABLE, d9::D3DRS_ZFUNC,
     d9::D3DRS_FOGENABLE,       d9::D3DRS_COLORWRITEENABLE, d9::D3DRS_STENCILENABLE,
     d9::D3DRS_SCISSORTESTENABLE,
+    // The runs are triangles that must cover their pixels whole, at exactly the depth the
+    // game wrote: no wireframe, no ZBIAS offset.
+    d9::D3DRS_FILLMODE, d9::D3DRS_DEPTHBIAS, d9::D3DRS_SLOPESCALEDEPTHBIAS,
 };
 constexpr DWORD writeBackRenderValues[] = {
     FALSE, d9::D3DCULL_NONE, FALSE, d9::D3DZB_TRUE, TRUE, d9::D3DCMP_ALWAYS, FALSE, 0, FALSE, FALSE,
+    d9::D3DFILL_SOLID, 0, 0,
 };
 static_assert(sizeof writeBackRenderStates / sizeof writeBackRenderStates[0] ==
                   sizeof writeBackRenderValues / sizeof writeBackRenderValues[0],

@@ -97,10 +97,25 @@ void SurfaceObject::createResources(bool atCreation)
             direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
             d9::D3DFMT_UNKNOWN, d9::D3DPOOL_SYSTEMMEM, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
             nullptr, nullptr, &sysmemTexture);
-        d9::D3DXCreateTextureFromFileInMemoryEx(
-            direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
-            d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
-            nullptr, nullptr, &texture);
+        // A texture the game means to draw into must be a render target of Direct3D 9. D3DX
+        // picks another format for one that cannot be a target, which the uploads from the
+        // system-memory texture could not fill: such a format makes a plain texture.
+        if (caps & DDSCAPS_3DDEVICE) {
+            d9::D3DXCreateTextureFromFileInMemoryEx(
+                direct3DDevice9, image, layout->imageBytes, width, height, mipLevels,
+                D3DUSAGE_RENDERTARGET, d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE,
+                D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture);
+            d9::D3DSURFACE_DESC made = {}, wanted = {};
+            if (texture && (!sysmemTexture || FAILED(texture->GetLevelDesc(0, &made)) ||
+                            FAILED(sysmemTexture->GetLevelDesc(0, &wanted)) ||
+                            made.Format != wanted.Format))
+                releaseAndClear(texture);
+        }
+        if (!texture)
+            d9::D3DXCreateTextureFromFileInMemoryEx(
+                direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
+                d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
+                nullptr, nullptr, &texture);
     } else {
         direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8, multisample, 0,
                                             FALSE, &renderTarget, nullptr);
