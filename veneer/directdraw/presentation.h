@@ -4,8 +4,9 @@
 // Draws a surface's presentation texture onto the back buffer through the presentation
 // effect, scaled and placed as the settings say, and puts back the device state it changed
 // (the game's viewport included). Under apiLock, with the device and the effect present,
-// after a flushBatch.
-void drawPresentation(d9::IDirect3DTexture9 *texture);
+// after a flushBatch. targetAfter: the render target the game draws into next, when the caller
+// is about to switch to it anyway (Flip's new back buffer); nullptr puts back the game's.
+void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *targetAfter = nullptr);
 
 // Presents the back buffer, ending and beginning the game's scene around it.
 void presentFrame();
