@@ -278,8 +278,32 @@ private:
 };
 DeviceCallRecorder *DeviceCallRecorder::current = nullptr;
 
-TEST_F(FlipOnDevice, AnEmptyFrameSwitchesTargetsTwiceAndClearsNothingTheQuadCovers)
+TEST_F(FlipOnDevice, AnUnscaledFrameIsOneCopyAndOneSwitchToTheNewBackBuffer)
 {
+    ASSERT_EQ(flip(), DD_OK);
+
+    DeviceCalls calls;
+    {
+        DeviceCallRecorder recorder(direct3DDevice9);
+        ASSERT_EQ(flip(), DD_OK);
+        calls = recorder.calls;
+    }
+    EXPECT_EQ(calls.stretchRects, 1) << "the back buffer's picture onto the swap chain's";
+    EXPECT_EQ(calls.renderTargets, 1) << "to the game's new back buffer";
+    EXPECT_EQ(calls.viewports, 1) << "the game's viewport, after the switch";
+    EXPECT_EQ(calls.clears, 0) << "the picture covers the whole back buffer";
+    EXPECT_EQ(calls.renderStates, 0);
+    EXPECT_EQ(calls.samplerStates, 0);
+}
+
+// The picture placed smaller on the back buffer goes through the presentation draw.
+TEST_F(FlipOnDevice, ALetterboxedFrameClearsOnlyTheBandsAndChangesOnlyStatesNotHeld)
+{
+    // A 40x30 picture at (12, 17) on the 64x64 back buffer.
+    settings.appWidth = 40;
+    settings.appHeight = 30;
+    settings.fitOffsetX = 12;
+    settings.fitOffsetY = 17;
     // The game's states as a version-7 game leaves them for pre-transformed draws.
     direct3DDevice9->SetRenderState(d9::D3DRS_ZENABLE, d9::D3DZB_FALSE);
     direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
@@ -295,29 +319,12 @@ TEST_F(FlipOnDevice, AnEmptyFrameSwitchesTargetsTwiceAndClearsNothingTheQuadCove
     EXPECT_EQ(calls.stretchRects, 1) << "the back buffer into the presentation texture";
     EXPECT_EQ(calls.renderTargets, 2) << "onto the swap chain's back buffer, and back to the game's new back buffer";
     EXPECT_EQ(calls.viewports, 1) << "the game's viewport, once, after the last switch";
-    EXPECT_EQ(calls.clears, 0) << "the quad covers the whole back buffer";
     EXPECT_EQ(calls.repeatedRenderStates, 0) << "of " << calls.renderStates << " render states";
+    EXPECT_EQ(calls.repeatedSamplerStates, 0) << "of " << calls.samplerStates << " sampler states";
     // Of the quad's eleven states, the device holds all but three (depth writes, the depth
     // function, clipping) as the quad needs them: those three are set and put back.
     EXPECT_EQ(calls.renderStates, 6);
-    EXPECT_EQ(calls.repeatedSamplerStates, 0) << "of " << calls.samplerStates << " sampler states";
-}
 
-TEST_F(FlipOnDevice, ALetterboxedFrameClearsOnlyTheBandsTheQuadLeaves)
-{
-    // A 40x30 picture at (12, 17) on the 64x64 back buffer.
-    settings.appWidth = 40;
-    settings.appHeight = 30;
-    settings.fitOffsetX = 12;
-    settings.fitOffsetY = 17;
-    ASSERT_EQ(flip(), DD_OK);
-
-    DeviceCalls calls;
-    {
-        DeviceCallRecorder recorder(direct3DDevice9);
-        ASSERT_EQ(flip(), DD_OK);
-        calls = recorder.calls;
-    }
     EXPECT_EQ(calls.clears, 1);
     // Every pixel outside the picture is cleared exactly once, none inside.
     for (LONG y = 0; y < LONG(height); ++y)

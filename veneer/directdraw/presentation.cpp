@@ -111,6 +111,35 @@ void clearBands(float x0, float y0, float x1, float y1, UINT targetWidth, UINT t
 
 } // namespace
 
+bool copyOntoBackBuffer(d9::IDirect3DSurface9 *source)
+{
+    if (!source)
+        return false;
+    const bool fit = settings.scalingSetting == ScalingSetting::fit;
+    const bool sameSize = settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight;
+    if ((fit && !sameSize) || (fit ? settings.fitOffsetX : settings.integerOffsetX) != 0 ||
+        (fit ? settings.fitOffsetY : settings.integerOffsetY) != 0 ||
+        (fit ? settings.fitScaleX : settings.integerScaleX) != 1.0f ||
+        (fit ? settings.fitScaleY : settings.integerScaleY) != 1.0f)
+        return false;
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DSurface9 *backBuffer = nullptr;
+    if (FAILED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer)
+        return false;
+    d9::D3DSURFACE_DESC to = {}, from = {};
+    const bool described = SUCCEEDED(backBuffer->GetDesc(&to)) && SUCCEEDED(source->GetDesc(&from));
+    // The quad writes the texel's colour channels unchanged: so does a copy between formats
+    // with the same ones. The alpha the screen does not show may differ.
+    const bool sameChannels = from.Format == to.Format ||
+                              (from.Format == d9::D3DFMT_A8R8G8B8 && to.Format == d9::D3DFMT_X8R8G8B8);
+    const bool unscaled = described && sameChannels && to.MultiSampleType == d9::D3DMULTISAMPLE_NONE &&
+                          from.Width == settings.appWidth && from.Height == settings.appHeight &&
+                          to.Width == from.Width && to.Height == from.Height;
+    const bool copied = unscaled && SUCCEEDED(device->StretchRect(source, nullptr, backBuffer, nullptr, d9::D3DTEXF_NONE));
+    backBuffer->Release();
+    return copied;
+}
+
 void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *targetAfter)
 {
     d9::IDirect3DDevice9 *device = direct3DDevice9;
@@ -230,7 +259,9 @@ void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
                 device->UpdateSurface(primary->sysmemSurface, nullptr, primary->renderTarget, nullptr);
             }
             d9::IDirect3DSurface9 *level = nullptr;
-            if (SUCCEEDED(primary->texture->GetSurfaceLevel(0, &level)) && level) {
+            if (copyOntoBackBuffer(primary->renderTarget)) {
+                presentFrame();
+            } else if (SUCCEEDED(primary->texture->GetSurfaceLevel(0, &level)) && level) {
                 device->StretchRect(primary->renderTarget, nullptr, level, nullptr, d9::D3DTEXF_NONE);
                 level->Release();
                 drawPresentation(primary->texture);

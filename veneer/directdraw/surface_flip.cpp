@@ -113,7 +113,10 @@ HRESULT presentBackBuffer(SurfaceObject &back, d9::IDirect3DSurface9 *nextTarget
 {
     d9::IDirect3DDevice9 *device = direct3DDevice9;
     d9::IDirect3DSurface9 *level = nullptr;
-    if (back.texture && back.renderTarget && SUCCEEDED(back.texture->GetSurfaceLevel(0, &level)) && level) {
+    if (copyOntoBackBuffer(back.renderTarget)) {
+        if (nextTarget)
+            retarget(nextTarget);
+    } else if (back.texture && back.renderTarget && SUCCEEDED(back.texture->GetSurfaceLevel(0, &level)) && level) {
         device->StretchRect(back.renderTarget, nullptr, level, nullptr, d9::D3DTEXF_NONE);
         level->Release();
         drawPresentation(back.texture, nextTarget);
