@@ -278,16 +278,19 @@ private:
 };
 DeviceCallRecorder *DeviceCallRecorder::current = nullptr;
 
+// The calls of a Flip after a first one: the effect records what it saves on its first Begin.
+DeviceCalls callsOfOneFlip(SurfaceObject *front)
+{
+    auto *surface = static_cast<IDirectDrawSurface7 *>(front);
+    EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    DeviceCallRecorder recorder(direct3DDevice9);
+    EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    return recorder.calls;
+}
+
 TEST_F(FlipOnDevice, AnUnscaledFrameIsOneCopyAndOneSwitchToTheNewBackBuffer)
 {
-    ASSERT_EQ(flip(), DD_OK);
-
-    DeviceCalls calls;
-    {
-        DeviceCallRecorder recorder(direct3DDevice9);
-        ASSERT_EQ(flip(), DD_OK);
-        calls = recorder.calls;
-    }
+    const DeviceCalls calls = callsOfOneFlip(front);
     EXPECT_EQ(calls.stretchRects, 1) << "the back buffer's picture onto the swap chain's";
     EXPECT_EQ(calls.renderTargets, 1) << "to the game's new back buffer";
     EXPECT_EQ(calls.viewports, 1) << "the game's viewport, after the switch";
@@ -308,14 +311,7 @@ TEST_F(FlipOnDevice, ALetterboxedFrameClearsOnlyTheBandsAndChangesOnlyStatesNotH
     direct3DDevice9->SetRenderState(d9::D3DRS_ZENABLE, d9::D3DZB_FALSE);
     direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
     direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
-    ASSERT_EQ(flip(), DD_OK); // the effect records what it saves on its first Begin
-
-    DeviceCalls calls;
-    {
-        DeviceCallRecorder recorder(direct3DDevice9);
-        ASSERT_EQ(flip(), DD_OK);
-        calls = recorder.calls;
-    }
+    const DeviceCalls calls = callsOfOneFlip(front);
     EXPECT_EQ(calls.stretchRects, 1) << "the back buffer into the presentation texture";
     EXPECT_EQ(calls.renderTargets, 2) << "onto the swap chain's back buffer, and back to the game's new back buffer";
     EXPECT_EQ(calls.viewports, 1) << "the game's viewport, once, after the last switch";
