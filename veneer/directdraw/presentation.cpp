@@ -61,14 +61,93 @@ void appendQuad(float x0, float y0, float x1, float y1)
     drawBatch.indexCount = 0;
 }
 
+// The pixels the quad from (x0, y0) to (x1, y1) covers: those whose centre lies inside it, by
+// the top-left rule. Each edge is taken a little inside, as the rasteriser snaps vertices to a
+// sub-pixel grid; a pixel cleared and then covered comes out the same.
+struct CoveredPixels {
+    LONG left, top, right, bottom;
+};
+
+constexpr float snapMargin = 1.0f / 256.0f;
+
+LONG firstCoveredPixel(float edge, LONG limit)
+{
+    const float pixel = ceilf(edge - 0.5f + snapMargin);
+    if (!(pixel > 0.0f)) // a quad of no numbers covers nothing
+        return 0;
+    return pixel >= static_cast<float>(limit) ? limit : static_cast<LONG>(pixel);
+}
+
+LONG pastLastCoveredPixel(float edge, LONG limit)
+{
+    const float pixel = ceilf(edge - 0.5f - snapMargin);
+    if (!(pixel > 0.0f)) // a quad of no numbers covers nothing
+        return 0;
+    return pixel >= static_cast<float>(limit) ? limit : static_cast<LONG>(pixel);
+}
+
+// The swap chain's back buffer is cleared black only where the quad leaves bands: clearing what
+// it is about to cover whole is work without a picture.
+void clearBands(float x0, float y0, float x1, float y1, UINT targetWidth, UINT targetHeight)
+{
+    const LONG width = static_cast<LONG>(targetWidth), height = static_cast<LONG>(targetHeight);
+    CoveredPixels covered = {firstCoveredPixel(x0, width), firstCoveredPixel(y0, height),
+                             pastLastCoveredPixel(x1, width), pastLastCoveredPixel(y1, height)};
+    if (covered.right <= covered.left || covered.bottom <= covered.top)
+        covered = {0, 0, 0, 0};
+    d9::D3DRECT bands[4];
+    DWORD count = 0;
+    if (covered.top > 0)
+        bands[count++] = {0, 0, width, covered.top};
+    if (covered.bottom < height)
+        bands[count++] = {0, covered.bottom, width, height};
+    if (covered.left > 0 && covered.bottom > covered.top)
+        bands[count++] = {0, covered.top, covered.left, covered.bottom};
+    if (covered.right < width && covered.bottom > covered.top)
+        bands[count++] = {covered.right, covered.top, width, covered.bottom};
+    if (count > 0)
+        direct3DDevice9->Clear(count, bands, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
+}
+
 } // namespace
 
-void drawPresentation(d9::IDirect3DTexture9 *texture)
+bool copyOntoBackBuffer(d9::IDirect3DSurface9 *source)
+{
+    if (!source)
+        return false;
+    const bool fit = settings.scalingSetting == ScalingSetting::fit;
+    const bool sameSize = settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight;
+    if ((fit && !sameSize) || (fit ? settings.fitOffsetX : settings.integerOffsetX) != 0 ||
+        (fit ? settings.fitOffsetY : settings.integerOffsetY) != 0 ||
+        (fit ? settings.fitScaleX : settings.integerScaleX) != 1.0f ||
+        (fit ? settings.fitScaleY : settings.integerScaleY) != 1.0f)
+        return false;
+    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DSurface9 *backBuffer = nullptr;
+    if (FAILED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer)
+        return false;
+    d9::D3DSURFACE_DESC to = {}, from = {};
+    const bool described = SUCCEEDED(backBuffer->GetDesc(&to)) && SUCCEEDED(source->GetDesc(&from));
+    // The quad writes the texel's colour channels unchanged: so does a copy between formats
+    // with the same ones. The alpha the screen does not show may differ.
+    const bool sameChannels = from.Format == to.Format ||
+                              (from.Format == d9::D3DFMT_A8R8G8B8 && to.Format == d9::D3DFMT_X8R8G8B8);
+    const bool unscaled = described && sameChannels && to.MultiSampleType == d9::D3DMULTISAMPLE_NONE &&
+                          from.Width == settings.appWidth && from.Height == settings.appHeight &&
+                          to.Width == from.Width && to.Height == from.Height;
+    const bool copied = unscaled && SUCCEEDED(device->StretchRect(source, nullptr, backBuffer, nullptr, d9::D3DTEXF_NONE));
+    backBuffer->Release();
+    return copied;
+}
+
+void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *targetAfter)
 {
     d9::IDirect3DDevice9 *device = direct3DDevice9;
     d9::IDirect3DSurface9 *backBuffer = nullptr;
     if (FAILED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer)
         return;
+    d9::D3DSURFACE_DESC backBufferDesc = {};
+    backBuffer->GetDesc(&backBufferDesc);
     backBuffer->Release(); // the swap chain keeps it alive
 
     d9::IDirect3DSurface9 *savedTarget = nullptr;
@@ -81,16 +160,24 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
     device->GetTexture(0, &savedTexture);
     device->SetTexture(0, texture);
 
+    // Only the states the device does not hold already are changed, and only those put back.
     DWORD savedStates[savedRenderStateCount];
-    for (int i = 0; i < savedRenderStateCount; ++i)
-        device->GetRenderState(savedRenderStates[i], &savedStates[i]);
+    bool changedStates[savedRenderStateCount];
+    for (int i = 0; i < savedRenderStateCount; ++i) {
+        changedStates[i] = FAILED(device->GetRenderState(savedRenderStates[i], &savedStates[i])) ||
+                           savedStates[i] != presentationRenderStates[i];
+        if (changedStates[i])
+            device->SetRenderState(savedRenderStates[i], presentationRenderStates[i]);
+    }
     DWORD savedAddressU = 0, savedAddressV = 0;
-    device->GetSamplerState(0, d9::D3DSAMP_ADDRESSU, &savedAddressU);
-    device->GetSamplerState(0, d9::D3DSAMP_ADDRESSV, &savedAddressV);
-    for (int i = 0; i < savedRenderStateCount; ++i)
-        device->SetRenderState(savedRenderStates[i], presentationRenderStates[i]);
-    device->SetSamplerState(0, d9::D3DSAMP_ADDRESSU, d9::D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, d9::D3DSAMP_ADDRESSV, d9::D3DTADDRESS_CLAMP);
+    const bool changedAddressU = FAILED(device->GetSamplerState(0, d9::D3DSAMP_ADDRESSU, &savedAddressU)) ||
+                                 savedAddressU != d9::D3DTADDRESS_CLAMP;
+    const bool changedAddressV = FAILED(device->GetSamplerState(0, d9::D3DSAMP_ADDRESSV, &savedAddressV)) ||
+                                 savedAddressV != d9::D3DTADDRESS_CLAMP;
+    if (changedAddressU)
+        device->SetSamplerState(0, d9::D3DSAMP_ADDRESSU, d9::D3DTADDRESS_CLAMP);
+    if (changedAddressV)
+        device->SetSamplerState(0, d9::D3DSAMP_ADDRESSV, d9::D3DTADDRESS_CLAMP);
 
     const float width = static_cast<float>(settings.appWidth);
     const float height = static_cast<float>(settings.appHeight);
@@ -105,8 +192,6 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
     presentEffect->SetValue("g_TexelOffset", offsets, sizeof(offsets));
     presentEffect->SetTexture("g_Texture", texture);
 
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
-
     const bool fit = settings.scalingSetting == ScalingSetting::fit;
     const float offsetX = static_cast<float>(static_cast<DWORD>(fit ? settings.fitOffsetX : settings.integerOffsetX));
     const float offsetY = static_cast<float>(static_cast<DWORD>(fit ? settings.fitOffsetY : settings.integerOffsetY));
@@ -114,8 +199,10 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
     const float scaleY = fit ? settings.fitScaleY : settings.integerScaleY;
     const bool sameSize = settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight;
     presentEffect->SetTechnique(fit && !sameSize ? "Bicubic" : "NoFilter");
-    appendQuad(offsetX - pixelCentreShift, offsetY - pixelCentreShift,
-               offsetX + width * scaleX - pixelCentreShift, offsetY + height * scaleY - pixelCentreShift);
+    const float x0 = offsetX - pixelCentreShift, y0 = offsetY - pixelCentreShift;
+    const float x1 = offsetX + width * scaleX - pixelCentreShift, y1 = offsetY + height * scaleY - pixelCentreShift;
+    clearBands(x0, y0, x1, y1, backBufferDesc.Width, backBufferDesc.Height);
+    appendQuad(x0, y0, x1, y1);
 
     UINT passes = 0;
     if (SUCCEEDED(presentEffect->Begin(&passes, 0))) {
@@ -124,10 +211,12 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
         presentEffect->EndPass();
         presentEffect->End();
     } else {
+        // Nothing covers the picture's place: it shows black like the bands.
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
         drawBatch.vertexCount = drawBatch.primitiveCount = 0;
     }
 
-    device->SetRenderTarget(0, savedTarget);
+    device->SetRenderTarget(0, targetAfter ? targetAfter : savedTarget);
     if (savedTarget)
         savedTarget->Release();
     device->SetViewport(&savedViewport);
@@ -135,9 +224,12 @@ void drawPresentation(d9::IDirect3DTexture9 *texture)
     if (savedTexture)
         savedTexture->Release();
     for (int i = 0; i < savedRenderStateCount; ++i)
-        device->SetRenderState(savedRenderStates[i], savedStates[i]);
-    device->SetSamplerState(0, d9::D3DSAMP_ADDRESSU, savedAddressU);
-    device->SetSamplerState(0, d9::D3DSAMP_ADDRESSV, savedAddressV);
+        if (changedStates[i])
+            device->SetRenderState(savedRenderStates[i], savedStates[i]);
+    if (changedAddressU)
+        device->SetSamplerState(0, d9::D3DSAMP_ADDRESSU, savedAddressU);
+    if (changedAddressV)
+        device->SetSamplerState(0, d9::D3DSAMP_ADDRESSV, savedAddressV);
 }
 
 void presentFrame()
@@ -167,7 +259,9 @@ void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
                 device->UpdateSurface(primary->sysmemSurface, nullptr, primary->renderTarget, nullptr);
             }
             d9::IDirect3DSurface9 *level = nullptr;
-            if (SUCCEEDED(primary->texture->GetSurfaceLevel(0, &level)) && level) {
+            if (copyOntoBackBuffer(primary->renderTarget)) {
+                presentFrame();
+            } else if (SUCCEEDED(primary->texture->GetSurfaceLevel(0, &level)) && level) {
                 device->StretchRect(primary->renderTarget, nullptr, level, nullptr, d9::D3DTEXF_NONE);
                 level->Release();
                 drawPresentation(primary->texture);

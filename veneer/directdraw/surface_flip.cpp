@@ -99,34 +99,48 @@ void exchange(SurfaceObject &front, SurfaceObject &first, SurfaceObject *second)
     giveContents(front, shown);
 }
 
+// Setting a render target resets the viewport: the game's is put back.
+void retarget(d9::IDirect3DSurface9 *target)
+{
+    d9::D3DVIEWPORT9 viewport = {};
+    const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
+    direct3DDevice9->SetRenderTarget(0, target);
+    if (viewportKnown)
+        direct3DDevice9->SetViewport(&viewport);
+}
+
+// The render target the game draws into after the Flip while it draws into the back buffer:
+// the one the first back buffer receives in the exchange. nullptr when the device keeps its
+// target, or nothing is exchanged.
+d9::IDirect3DSurface9 *targetAfterExchange(SurfaceObject &front, SurfaceObject *first, SurfaceObject *second)
+{
+    if (!drawingState.renderTargetIsBackBuffer || !first)
+        return nullptr;
+    return second ? second->renderTarget : front.renderTarget;
+}
+
 // Shows the back buffer's render target through the presentation draw and presents. The
-// result of Present.
-HRESULT presentBackBuffer(SurfaceObject &back)
+// result of Present. nextTarget: the render target the game draws into after the Flip, when the
+// device follows the back buffer; the draw leaves it bound instead of the one it replaces.
+HRESULT presentBackBuffer(SurfaceObject &back, d9::IDirect3DSurface9 *nextTarget)
 {
     d9::IDirect3DDevice9 *device = direct3DDevice9;
     d9::IDirect3DSurface9 *level = nullptr;
-    if (back.texture && back.renderTarget && SUCCEEDED(back.texture->GetSurfaceLevel(0, &level)) && level) {
+    if (copyOntoBackBuffer(back.renderTarget)) {
+        if (nextTarget)
+            retarget(nextTarget);
+    } else if (back.texture && back.renderTarget && SUCCEEDED(back.texture->GetSurfaceLevel(0, &level)) && level) {
         device->StretchRect(back.renderTarget, nullptr, level, nullptr, d9::D3DTEXF_NONE);
         level->Release();
-        drawPresentation(back.texture);
+        drawPresentation(back.texture, nextTarget);
+    } else if (nextTarget) {
+        retarget(nextTarget);
     }
     if (drawingState.insideScene)
         device->EndScene();
     return device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-// The new back buffer's render target becomes the device's, while the game draws into the
-// back buffer. Setting a render target resets the viewport: the game's is put back.
-void retargetBackBuffer(SurfaceObject &back)
-{
-    if (!drawingState.renderTargetIsBackBuffer || !back.renderTarget)
-        return;
-    d9::D3DVIEWPORT9 viewport = {};
-    const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
-    direct3DDevice9->SetRenderTarget(0, back.renderTarget);
-    if (viewportKnown)
-        direct3DDevice9->SetViewport(&viewport);
-}
 
 // A target override must name one of the front buffer's own back buffers. The flip goes to
 // the chain either way, but a pointer that is none of ours, or a surface of another chain,
@@ -191,24 +205,27 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
             return DD_OK;
     }
 
+    // The chain may have changed while the lock was left: it is shown, but not exchanged.
+    partners = findExchangePartners(front, first, second);
     SurfaceObject &shown = *front.backBuffer;
     // The frame's blits reach the render target here, all in one upload.
     uploadStagingAhead(shown);
-    if (presentBackBuffer(shown) == D3DERR_DEVICELOST) {
+    d9::IDirect3DSurface9 *nextTarget = SUCCEEDED(partners) ? targetAfterExchange(front, first, second) : nullptr;
+    if (presentBackBuffer(shown, nextTarget) == D3DERR_DEVICELOST) {
         InterlockedExchange(&deviceLost, 1);
+        // Nothing is exchanged: the game goes on drawing into the same back buffer.
+        if (nextTarget && shown.renderTarget)
+            retarget(shown.renderTarget);
         return DDERR_SURFACELOST;
     }
     // Other failures of Present count as presented.
     if (drawingState.insideScene)
         direct3DDevice9->BeginScene();
 
-    // The chain may have changed while the lock was left.
-    partners = findExchangePartners(front, first, second);
     if (FAILED(partners))
         return partners;
     if (first)
         exchange(front, *first, second);
-    retargetBackBuffer(*front.backBuffer);
     return DD_OK;
 }
 
