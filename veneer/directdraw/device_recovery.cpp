@@ -61,14 +61,44 @@ void bindCurrentRenderTarget()
     }
 }
 
+// The presentation effect is kept across a Reset rather than made again: each effect made and
+// released leaves about 3 KB behind in D3DX under Wine, which grows without bound in a game
+// that loses its device often. It must hold nothing of the default pool by then: not the
+// texture it last presented, nor the device state it saved at its last Begin (a Begin and
+// End with nothing bound saves that instead).
+void detachPresentationEffect()
+{
+    if (!presentEffect)
+        return;
+    presentEffect->SetTexture("g_Texture", nullptr);
+    UINT passes = 0;
+    if (SUCCEEDED(presentEffect->Begin(&passes, 0)))
+        presentEffect->End();
+    presentEffect->OnLostDevice();
+}
+
+HRESULT resetDevice(d9::IDirect3DDevice9 *device)
+{
+    detachPresentationEffect();
+    HRESULT reset = device->Reset(&presentParameters);
+    if (FAILED(reset) && presentEffect) {
+        // Should the effect still hold a default-pool object, it goes and Reset is tried again.
+        releaseAndClear(presentEffect);
+        reset = device->Reset(&presentParameters);
+    }
+    if (FAILED(reset))
+        releaseAndClear(presentEffect);
+    return reset;
+}
+
 // Resets a device that reported D3DERR_DEVICENOTRESET and rebuilds everything that hangs on
 // it. Under apiLock; false when Reset failed and everything stays released.
 bool resetLostDevice(DirectDrawObject *owner)
 {
     InterlockedExchange(&presentPending, 0);
     releaseEverySurfaceResources();
-    // The caches' declarations and shaders and the managed white texture survive a Reset.
-    releaseAndClear(presentEffect);
+    // The caches' declarations and shaders, the managed white texture and the presentation
+    // effect survive a Reset.
     releaseAndClear(depthReadbackCopy);
     releaseAndClear(depthReadbackTarget);
 
@@ -77,7 +107,7 @@ bool resetLostDevice(DirectDrawObject *owner)
     d9::D3DVIEWPORT9 gameViewport = {};
     const bool viewportKnown = SUCCEEDED(device->GetViewport(&gameViewport));
     unbindDefaultPoolObjects();
-    if (FAILED(device->Reset(&presentParameters)))
+    if (FAILED(resetDevice(device)))
         return false;
 
     // The screen starts black; the surfaces' render targets are not cleared, since they are
@@ -90,7 +120,9 @@ bool resetLostDevice(DirectDrawObject *owner)
         device->SetTexture(stage, whiteTexture);
     if (deviceCaches.vertexDeclCache[0].declaration)
         device->SetVertexDeclaration(deviceCaches.vertexDeclCache[0].declaration);
-    if (pixelShader20Available)
+    if (presentEffect)
+        presentEffect->OnResetDevice();
+    else if (pixelShader20Available)
         loadPresentationEffect();
 
     recreateEverySurfaceResources();
