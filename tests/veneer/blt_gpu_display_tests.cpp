@@ -1,62 +1,36 @@
 // A windowed version-7 game draws its frame into an off-screen 3D surface and Blts it onto
 // the primary: the copy reaches the screen, and a Lock of the primary afterwards hands out
 // the copied pixels.
-#include "blt_screen_support.h"
-
-#include <d3d.h>
+#include "device7_support.h"
 
 namespace {
 
-using namespace screen_support;
+using namespace device7_support;
 
-constexpr DWORD width = 640, height = 480;
-constexpr WORD blue565 = 0x001F, yellow565 = 0xFFE0, green565 = 0x07E0, red565 = 0xF800;
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD colour;
-};
-
-class BltFromDrawnSurface : public ScreenFixture {
+class BltFromDrawnSurface : public DeviceFixture {
 protected:
     void SetUp() override
     {
-        startDevice(width, height, 16);
+        DeviceFixture::SetUp();
         if (HasFatalFailure())
             return;
         primary = createPrimary();
         ASSERT_NE(primary, nullptr);
-        DDSURFACEDESC2 desc = {};
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-        desc.dwWidth = width;
-        desc.dwHeight = height;
-        target = createSurface(desc);
+        target = createRenderTarget();
         ASSERT_NE(target, nullptr);
-        ASSERT_EQ(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void **>(&direct3D)), S_OK);
-        ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device), DD_OK);
+        device = createDevice(target);
+        ASSERT_NE(device, nullptr);
         ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
-    }
-    void TearDown() override
-    {
-        if (device)
-            device->Release();
-        if (direct3D)
-            direct3D->Release();
-        ScreenFixture::TearDown();
     }
 
     // A background and a triangle over the top left half of the frame.
-    void drawFrame(DWORD background, DWORD shape)
+    void drawFrame(const NamedColour &background, const NamedColour &shape)
     {
-        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000 | background, 1.0f, 0), DD_OK);
-        const DWORD colour = 0xFF000000 | shape;
-        ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, colour},
-                                    {float(width), 0, 0.5f, 1, colour},
-                                    {0, float(height), 0.5f, 1, colour}};
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(background), 1.0f, 0), DD_OK);
+        ScreenVertex triangle[3];
+        topLeftTriangle(triangle, 0, 0, float(width), float(height), 0.5f, argb(shape));
         ASSERT_EQ(device->BeginScene(), DD_OK);
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, triangle, 3, 0), DD_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, screenVertexFormat, triangle, 3, 0), DD_OK);
         ASSERT_EQ(device->EndScene(), DD_OK);
     }
     void bltToClient(RECT client, const RECT *source = nullptr)
@@ -67,44 +41,43 @@ protected:
 
     IDirectDrawSurface7 *primary = nullptr;
     IDirectDrawSurface7 *target = nullptr;
-    IDirect3D7 *direct3D = nullptr;
     IDirect3DDevice7 *device = nullptr;
 };
 
 TEST_F(BltFromDrawnSurface, ALockOfThePrimaryAfterTheCopyHandsOutTheDrawnPixels)
 {
-    drawFrame(blue.rgb, yellow.rgb);
+    drawFrame(blue, yellow);
     bltToClient({0, 0, LONG(width), LONG(height)});
     SurfacePixels pixels = lockedPixels(primary);
-    ASSERT_EQ(pixels.bytes, 2u);
-    EXPECT_EQ(pixels.at(40, 40), yellow565);
-    EXPECT_EQ(pixels.at(width - 40, height - 40), blue565);
+    ASSERT_EQ(pixels.bytes, 4u);
+    EXPECT_PIXEL_COLOUR(pixels, 20, 20, yellow);
+    EXPECT_PIXEL_COLOUR(pixels, width - 20, height - 20, blue);
 
     // A second frame stretched into the lower right quarter: the rest is the first frame's.
-    drawFrame(green.rgb, red.rgb);
+    drawFrame(green, red);
     bltToClient({LONG(width / 2), LONG(height / 2), LONG(width), LONG(height)});
     pixels = lockedPixels(primary);
-    EXPECT_EQ(pixels.at(40, 40), yellow565);
-    EXPECT_EQ(pixels.at(width / 2 + 20, height / 2 + 20), red565);
-    EXPECT_EQ(pixels.at(width - 20, height - 20), green565);
-    EXPECT_EQ(pixels.at(width - 40, height / 2 - 10), blue565);
+    EXPECT_PIXEL_COLOUR(pixels, 20, 20, yellow);
+    EXPECT_PIXEL_COLOUR(pixels, width / 2 + 10, height / 2 + 10, red);
+    EXPECT_PIXEL_COLOUR(pixels, width - 10, height - 10, green);
+    EXPECT_PIXEL_COLOUR(pixels, width - 20, height / 2 - 10, blue);
 }
 
 TEST_F(BltFromDrawnSurface, TheCopyAppearsOnScreen)
 {
-    drawFrame(blue.rgb, yellow.rgb);
+    drawFrame(blue, yellow);
     bltToClient({0, 0, LONG(width), LONG(height)});
-    EXPECT_SCREEN_COLOUR(window, 40, 40, yellow);
-    EXPECT_SCREEN_COLOUR(window, width - 40, height - 40, blue);
+    EXPECT_SCREEN_COLOUR(window, 20, 20, yellow);
+    EXPECT_SCREEN_COLOUR(window, width - 20, height - 20, blue);
 
     // What the game wrote on the primary stays beside a later copy of a part.
-    fillClientRect(primary, {0, 0, LONG(width), 100}, green565);
-    drawFrame(red.rgb, yellow.rgb);
-    const RECT corner = {LONG(width) - 100, LONG(height) - 100, LONG(width), LONG(height)};
-    bltToClient({LONG(width) - 200, LONG(height) - 200, LONG(width), LONG(height)}, &corner);
-    EXPECT_SCREEN_COLOUR(window, 320, 50, green);
-    EXPECT_SCREEN_COLOUR(window, width - 100, height - 100, red);
-    EXPECT_SCREEN_COLOUR(window, 40, 300, yellow);
+    fillClientRect(primary, {0, 0, LONG(width), 50}, green.rgb);
+    drawFrame(red, yellow);
+    const RECT corner = {LONG(width) - 50, LONG(height) - 50, LONG(width), LONG(height)};
+    bltToClient({LONG(width) - 100, LONG(height) - 100, LONG(width), LONG(height)}, &corner);
+    EXPECT_SCREEN_COLOUR(window, width / 2, 25, green);
+    EXPECT_SCREEN_COLOUR(window, width - 50, height - 50, red);
+    EXPECT_SCREEN_COLOUR(window, 20, 150, yellow);
 }
 
 } // namespace

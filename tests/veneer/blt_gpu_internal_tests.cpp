@@ -111,6 +111,36 @@ TEST_F(GpuCopy, WhatACopyOfAPartLeavesKeepsTheDestinationsNewerCpuPixels)
     }
 }
 
+TEST_F(GpuCopy, ABackBuffersPostponedUploadLandsBeforeTheCopy)
+{
+    SurfaceObject *source = makeDrawnSource();
+    DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX, width, height), formatR5G6B5);
+    desc.dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    SurfaceObject *front = make(desc);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(front, nullptr);
+    SurfaceObject *back = front->backBuffer;
+    ASSERT_NE(back, nullptr);
+    // Through IDirectDrawSurface7 the back buffer's upload waits.
+    BYTE *pixels = lock4(back);
+    for (DWORD i = 0; i < width * height; ++i)
+        put16(pixels, i, blue565);
+    unlock4(back);
+    ASSERT_EQ(back->uploadDeferred, 1);
+
+    RECT part = {16, 16, 32, 32};
+    RECT from = {0, 0, 16, 16};
+    ASSERT_EQ(as7(back)->Blt(&part, as7(source), &from, 0, nullptr), DD_OK);
+    EXPECT_TRUE(notReadBack(source));
+    EXPECT_EQ(back->uploadDeferred, 0);
+    EXPECT_EQ(back->gpuWritten, 1);
+    const Picture gpu = gpuPixels(back);
+    EXPECT_EQ(argbText(gpu.at(0, 0) & 0xFFFFFF), argbText(0x0000FF));
+    EXPECT_EQ(argbText(gpu.at(17, 17) & 0xFFFFFF), argbText(0xFF0000));
+    EXPECT_EQ(argbText(gpu.at(30, 30) & 0xFFFFFF), argbText(0x00FF00));
+}
+
 TEST_F(GpuCopy, CopiesThatNeedTheCpuReadTheSourceBack)
 {
     const DDPIXELFORMAT &sameFormat = formatR5G6B5;

@@ -106,6 +106,22 @@ bool readBack565ThroughGpu(SurfaceObject &surface, bool resolve)
     return true;
 }
 
+// Reduces a locked 32-bit copy of the whole surface into its 16-bit pixelMemory by the
+// surface's own masks.
+void reduceRowsIn(SurfaceObject &surface, const d9::D3DLOCKED_RECT &locked)
+{
+    const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
+    if (!pitchHolds(locked, SIZE_T(width) * 4))
+        return;
+    const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
+    const PackedPixelMasks masks{format.dwRBitMask, format.dwGBitMask, format.dwBBitMask,
+                                 format.dwRGBAlphaBitMask};
+    const BYTE *bits = static_cast<const BYTE *>(locked.pBits);
+    for (DWORD y = 0; y < height; ++y)
+        reduceStagingPixels16(masks, bits + SSIZE_T(y) * locked.Pitch,
+                              surface.pixelMemory + SIZE_T(y) * width * 2, width);
+}
+
 // Every other 16-bit case reduces the 32-bit staging copy on the CPU by the surface's own
 // masks: the layouts other than R5G6B5, and the reference device, whose 565 objects are not
 // relied on.
@@ -117,15 +133,7 @@ void readBack16FromStaging(SurfaceObject &surface)
     d9::D3DLOCKED_RECT locked;
     if (FAILED(surface.sysmemSurface->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
         return;
-    if (pitchHolds(locked, SIZE_T(width) * 4)) {
-        const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
-        const PackedPixelMasks masks{format.dwRBitMask, format.dwGBitMask, format.dwBBitMask,
-                                     format.dwRGBAlphaBitMask};
-        const BYTE *bits = static_cast<const BYTE *>(locked.pBits);
-        for (DWORD y = 0; y < height; ++y)
-            reduceStagingPixels16(masks, bits + SSIZE_T(y) * locked.Pitch,
-                                  surface.pixelMemory + SIZE_T(y) * width * 2, width);
-    }
+    reduceRowsIn(surface, locked);
     surface.sysmemSurface->UnlockRect();
 }
 
@@ -357,17 +365,11 @@ void readBackDrawnTexture(SurfaceObject &surface)
         staged->Release();
     d9::D3DLOCKED_RECT locked;
     if (fetched && SUCCEEDED(surface.sysmemTexture->LockRect(0, &locked, nullptr, D3DLOCK_NOSYSLOCK))) {
-        const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
-        if (format.dwRGBBitCount == 32 && pitchHolds(locked, SIZE_T(width) * 4)) {
+        const DWORD bits = surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount;
+        if (bits == 32 && pitchHolds(locked, SIZE_T(width) * 4))
             copyRowsIn(surface.pixelMemory, locked, SIZE_T(width) * 4, height);
-        } else if (format.dwRGBBitCount == 16 && pitchHolds(locked, SIZE_T(width) * 4)) {
-            const PackedPixelMasks masks{format.dwRBitMask, format.dwGBitMask, format.dwBBitMask,
-                                         format.dwRGBAlphaBitMask};
-            const BYTE *bits = static_cast<const BYTE *>(locked.pBits);
-            for (DWORD y = 0; y < height; ++y)
-                reduceStagingPixels16(masks, bits + SSIZE_T(y) * locked.Pitch,
-                                      surface.pixelMemory + SIZE_T(y) * width * 2, width);
-        }
+        else if (bits == 16)
+            reduceRowsIn(surface, locked);
         surface.sysmemTexture->UnlockRect(0);
     }
     resetPixelWatch(surface);
