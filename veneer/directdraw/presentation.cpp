@@ -252,11 +252,15 @@ void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
         SurfaceObject *primary = findPrimarySurface();
         if (primary && primary->sysmemSurface && primary->renderTarget && primary->texture) {
             d9::IDirect3DDevice9 *device = direct3DDevice9;
-            if (primary->resolveTarget) {
-                device->UpdateSurface(primary->sysmemSurface, nullptr, primary->resolveTarget, nullptr);
-                device->StretchRect(primary->resolveTarget, nullptr, primary->renderTarget, nullptr, d9::D3DTEXF_NONE);
-            } else {
-                device->UpdateSurface(primary->sysmemSurface, nullptr, primary->renderTarget, nullptr);
+            // A copy the GPU made onto the primary is newer than its CPU copy: the render
+            // target is shown as it stands, and the CPU copy is not uploaded over it.
+            if (!primary->gpuWritten) {
+                if (primary->resolveTarget) {
+                    device->UpdateSurface(primary->sysmemSurface, nullptr, primary->resolveTarget, nullptr);
+                    device->StretchRect(primary->resolveTarget, nullptr, primary->renderTarget, nullptr, d9::D3DTEXF_NONE);
+                } else {
+                    device->UpdateSurface(primary->sysmemSurface, nullptr, primary->renderTarget, nullptr);
+                }
             }
             d9::IDirect3DSurface9 *level = nullptr;
             if (copyOntoBackBuffer(primary->renderTarget)) {

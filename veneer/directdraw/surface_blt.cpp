@@ -16,6 +16,7 @@
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
+#include "directdraw/surface_blt_gpu.h"
 #include "directdraw/surface_dc.h"
 #include "directdraw/surface_upload.h"
 
@@ -383,7 +384,8 @@ HRESULT blitSurface(SurfaceObject &destination, const RECT *lpDestRect, SurfaceO
         if (flags & DDBLT_DEPTHFILL)
             depthFill(destination, destinationRect, effects->dwFillDepth);
     } else if (source) {
-        result = copySurface(destination, destinationRect, *source, sourceRect, flags, effects, form);
+        if (!copyOnGpu(destination, destinationRect, *source, sourceRect, flags))
+            result = copySurface(destination, destinationRect, *source, sourceRect, flags, effects, form);
     } else {
         return DD_OK;
     }

@@ -101,6 +101,8 @@ HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWO
     if ((caps & DDSCAPS_3DDEVICE) && !(caps & DDSCAPS_TEXTURE) && surface.gpuWritten &&
         direct3DDevice9)
         readBackDrawnColors(surface);
+    if ((caps & DDSCAPS_TEXTURE) && surface.gpuWritten && direct3DDevice9)
+        readBackDrawnTexture(surface);
     if ((caps & DDSCAPS_ZBUFFER) && surface.gpuWritten && direct3DDevice9)
         readBackDepth(surface);
 

@@ -110,6 +110,22 @@ bool readBack565ThroughGpu(SurfaceObject &surface, bool resolve)
     return true;
 }
 
+// Reduces a locked 32-bit copy of the whole surface into its 16-bit pixelMemory by the
+// surface's own masks.
+void reduceRowsIn(SurfaceObject &surface, const d9::D3DLOCKED_RECT &locked)
+{
+    const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
+    if (!pitchHolds(locked, SIZE_T(width) * 4))
+        return;
+    const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
+    const PackedPixelMasks masks{format.dwRBitMask, format.dwGBitMask, format.dwBBitMask,
+                                 format.dwRGBAlphaBitMask};
+    const BYTE *bits = static_cast<const BYTE *>(locked.pBits);
+    for (DWORD y = 0; y < height; ++y)
+        reduceStagingPixels16(masks, bits + SSIZE_T(y) * locked.Pitch,
+                              surface.pixelMemory + SIZE_T(y) * width * 2, width);
+}
+
 // Every other 16-bit case reduces the 32-bit staging copy on the CPU by the surface's own
 // masks: the layouts other than R5G6B5, and the reference device, whose 565 objects are not
 // relied on.
@@ -121,15 +137,7 @@ void readBack16FromStaging(SurfaceObject &surface)
     d9::D3DLOCKED_RECT locked;
     if (FAILED(surface.sysmemSurface->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
         return;
-    if (pitchHolds(locked, SIZE_T(width) * 4)) {
-        const DDPIXELFORMAT &format = surface.surfaceDesc.ddpfPixelFormat;
-        const PackedPixelMasks masks{format.dwRBitMask, format.dwGBitMask, format.dwBBitMask,
-                                     format.dwRGBAlphaBitMask};
-        const BYTE *bits = static_cast<const BYTE *>(locked.pBits);
-        for (DWORD y = 0; y < height; ++y)
-            reduceStagingPixels16(masks, bits + SSIZE_T(y) * locked.Pitch,
-                                  surface.pixelMemory + SIZE_T(y) * width * 2, width);
-    }
+    reduceRowsIn(surface, locked);
     surface.sysmemSurface->UnlockRect();
 }
 
@@ -534,4 +542,42 @@ void markEveryPixelPageWritten(SurfaceObject &surface)
     volatile BYTE *pixels = surface.pixelMemory;
     for (SIZE_T offset = 0; offset < bytes; offset += system.dwPageSize)
         pixels[offset] = pixels[offset];
+}
+
+void readBackDrawnTexture(SurfaceObject &surface)
+{
+    surface.gpuWritten = 0;
+    flushBatch();
+    // Only a top level is ever a render target; its texture and staging texture share one
+    // 32-bit format, which the creation made sure of.
+    const StagingHolder holder = stagingHolderOf(surface);
+    const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
+    d9::D3DSURFACE_DESC drawnDesc = {}, stagingDesc = {};
+    if (holder.surface != &surface || holder.level != 0 || !surface.texture || !surface.sysmemTexture ||
+        FAILED(surface.texture->GetLevelDesc(0, &drawnDesc)) ||
+        FAILED(surface.sysmemTexture->GetLevelDesc(0, &stagingDesc)) ||
+        !(drawnDesc.Usage & D3DUSAGE_RENDERTARGET) || stagingDesc.Format != d9::D3DFMT_A8R8G8B8 ||
+        drawnDesc.Format != stagingDesc.Format || !covers(stagingDesc, width, height) ||
+        !surface.pixelMemory ||
+        std::uint64_t(width) * height * (surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount / 8) >
+            surface.pixelMemoryBytes)
+        return;
+    d9::IDirect3DSurface9 *drawn = nullptr, *staged = nullptr;
+    surface.texture->GetSurfaceLevel(0, &drawn);
+    surface.sysmemTexture->GetSurfaceLevel(0, &staged);
+    const bool fetched = drawn && staged && SUCCEEDED(direct3DDevice9->GetRenderTargetData(drawn, staged));
+    if (drawn)
+        drawn->Release();
+    if (staged)
+        staged->Release();
+    d9::D3DLOCKED_RECT locked;
+    if (fetched && SUCCEEDED(surface.sysmemTexture->LockRect(0, &locked, nullptr, D3DLOCK_NOSYSLOCK))) {
+        const DWORD bits = surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount;
+        if (bits == 32 && pitchHolds(locked, SIZE_T(width) * 4))
+            copyRowsIn(surface.pixelMemory, locked, SIZE_T(width) * 4, height);
+        else if (bits == 16)
+            reduceRowsIn(surface, locked);
+        surface.sysmemTexture->UnlockRect(0);
+    }
+    resetPixelWatch(surface);
 }

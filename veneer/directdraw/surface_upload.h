@@ -16,6 +16,10 @@ void resetPixelWatch(SurfaceObject &surface);
 // count as a change.
 void readBackDrawnColors(SurfaceObject &surface);
 
+// The same for a render-target texture the GPU drew into: its top level comes into the
+// staging texture and pixelMemory.
+void readBackDrawnTexture(SurfaceObject &surface);
+
 // The surface whose Direct3D 9 objects stand for this one (a mip level's are its top
 // level's), and the level of its textures that this surface is.
 struct StagingHolder {
