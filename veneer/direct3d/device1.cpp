@@ -16,8 +16,6 @@
 
 namespace {
 
-// The version-1 device offers the uncompressed formats only.
-constexpr unsigned textureFormatCount1 = 6;
 
 HRESULT matrixResult(MatrixResult result)
 {
@@ -136,18 +134,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetPickRecords(DWORD *count, D3D
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
 {
     ApiLockGuard lock;
-    if (!callback)
-        return E_INVALIDARG;
-    for (unsigned i = 0; i < textureFormatCount1; ++i) {
-        DDSURFACEDESC desc = {};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-        desc.ddpfPixelFormat = textureFormat(i);
-        if (callback(&desc, context) == D3DENUMRET_CANCEL)
-            break;
-    }
-    return DD_OK;
+    return enumerateUncompressedTextureFormats(callback, context);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateMatrix(D3DMATRIXHANDLE *handle)

@@ -43,8 +43,6 @@ bool prepareVertexType(D3DVERTEXTYPE type, DWORD &fvf)
     return false;
 }
 
-// The six formats a version-2 game may ask a texture in: the uncompressed ones of the list.
-constexpr unsigned version2TextureFormatCount = 6;
 
 } // namespace
 
@@ -108,20 +106,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::NextViewport(IDirect3DViewport2
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK cb, void *ctx)
 {
     ApiLockGuard lock;
-    if (!cb)
-        return E_INVALIDARG;
-    for (unsigned i = 0; i < version2TextureFormatCount; ++i) {
-        // A record of its own each time, so that a callback that writes into it changes
-        // nothing of the next.
-        DDSURFACEDESC desc = {};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-        desc.ddpfPixelFormat = textureFormat(i);
-        if (cb(&desc, ctx) == D3DENUMRET_CANCEL)
-            break;
-    }
-    return DD_OK;
+    return enumerateUncompressedTextureFormats(cb, ctx);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::BeginScene()

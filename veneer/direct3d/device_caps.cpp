@@ -252,6 +252,25 @@ DDPIXELFORMAT textureFormat(unsigned index)
     return format;
 }
 
+HRESULT enumerateUncompressedTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
+{
+    constexpr unsigned uncompressedFormatCount = 6;
+    if (!callback)
+        return E_INVALIDARG;
+    for (unsigned i = 0; i < uncompressedFormatCount; ++i) {
+        // A record of its own each time, so that a callback that writes into it changes
+        // nothing of the next.
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        desc.ddpfPixelFormat = textureFormat(i);
+        if (callback(&desc, context) == D3DENUMRET_CANCEL)
+            break;
+    }
+    return DD_OK;
+}
+
 DDPIXELFORMAT depthFormat(unsigned index)
 {
     DDPIXELFORMAT format = {};

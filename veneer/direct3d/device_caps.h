@@ -39,5 +39,8 @@ D3DDEVICEDESC foundDeviceDescription();
 // the order they are offered.
 constexpr unsigned textureFormatCount = 11;
 DDPIXELFORMAT textureFormat(unsigned index);
+// EnumTextureFormats of the version 1 and 2 devices: the six uncompressed formats of that
+// list, each in a surface description of its own, until the callback answers CANCEL.
+HRESULT enumerateUncompressedTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context);
 constexpr unsigned depthFormatCount = 2;
 DDPIXELFORMAT depthFormat(unsigned index);
