@@ -491,6 +491,53 @@ TEST(BlitFills, SubRectangleOfEveryPixelSize)
     }
 }
 
+// Rows a pitch apart (a game's own buffer): fills and both kinds of copy land in the rows and
+// never touch the bytes between them.
+TEST(BlitPitch, FillsAndCopiesKeepToPaddedRows)
+{
+    for (std::uint32_t bytes : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes per pixel");
+        constexpr std::uint32_t width = 7, height = 5;
+        const std::size_t pitch = width * bytes + 5;
+        std::vector<std::uint8_t> padded(pitch * height, 0xEE);
+        const BlitSurface screen{padded.data(), width, height, bytes, pitch};
+        fillBlitRect(screen, {1, 1, 6, 4}, 0x44332211);
+
+        // A packed source of numbered pixels copied into the bottom right, whole rows and keyed.
+        std::vector<std::uint8_t> packed(std::size_t(3) * 2 * bytes);
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            packed[i] = std::uint8_t(0x50 + i);
+        const BlitSurface sprite{packed.data(), 3, 2, bytes};
+        ASSERT_TRUE(copyBlitRows(sprite, {0, 0, 3, 2}, screen, {4, 3, 7, 5}));
+        BlitEffects keyed = noEffects();
+        keyed.sourceKey = {true, 0xFFFFFFFF, 0xFFFFFFFF};
+        ASSERT_TRUE(copyBlitPixels(sprite, {0, 0, 1, 1}, screen, {0, 0, 1, 1}, keyed));
+
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (std::uint32_t b = 0; b < bytes; ++b) {
+                    std::uint8_t expected = 0xEE;
+                    if (x >= 4 && y >= 3)
+                        expected = packed[((y - 3) * 3 + (x - 4)) * bytes + b];
+                    else if (x == 0 && y == 0)
+                        expected = packed[b];
+                    else if (x >= 1 && x < 6 && y >= 1 && y < 4)
+                        expected = std::uint8_t(0x11 * (b + 1));
+                    ASSERT_EQ(padded[y * pitch + x * bytes + b], expected) << "row " << y << " column " << x;
+                }
+            for (std::size_t gap = width * bytes; gap < pitch; ++gap)
+                ASSERT_EQ(padded[y * pitch + gap], 0xEE) << "between rows " << y << " and " << y + 1;
+        }
+
+        // Read back out of the padded rows into packed ones.
+        std::vector<std::uint8_t> out(std::size_t(width) * height * bytes);
+        const BlitSurface copy{out.data(), width, height, bytes};
+        ASSERT_TRUE(copyBlitRows(screen, {0, 0, int(width), int(height)}, copy, {0, 0, int(width), int(height)}));
+        for (std::uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(&out[y * width * bytes], &padded[y * pitch], width * bytes), 0) << "row " << y;
+    }
+}
+
 TEST(DibCopies, RowsArePaddedToWholeWords)
 {
     std::size_t bytes = 0;

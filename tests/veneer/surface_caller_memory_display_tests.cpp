@@ -51,10 +51,28 @@ void *lockedMemory(Surface *surface)
 
 class CallerMemoryOnScreen : public ScreenFixture {
 protected:
-    void SetUp() override
+    void startWithMode()
     {
         startDevice(width, height, 16);
         ASSERT_EQ(directDraw->QueryInterface(IID_IDirectDraw2, directDraw2.outVoid()), DD_OK);
+    }
+    // The program's own start, without SetDisplayMode: a window whose client area has the
+    // picture's size, and the NORMAL level; the primary's creation sets the mode up.
+    void startWindowedProgram()
+    {
+        window = makeGameWindow(40, 30);
+        ASSERT_NE(window, nullptr);
+        RECT frame = {0, 0, LONG(width), LONG(height)};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        pumpMessages();
+        IDirectDraw *first = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
+        ASSERT_EQ(first->QueryInterface(IID_IDirectDraw2, directDraw2.outVoid()), DD_OK);
+        ASSERT_EQ(first->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void **>(&directDraw)), DD_OK);
+        first->Release();
+        ASSERT_EQ(directDraw2->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     }
     void TearDown() override
     {
@@ -98,11 +116,18 @@ protected:
 
 TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenWithSetSurfaceDescIsLockedAndBlittedToTheScreen)
 {
+    ASSERT_NO_FATAL_FAILURE(startWindowedProgram());
     ProgramBuffer buffer(size_t(width) * height * 2);
     ASSERT_NE(buffer.pixels, nullptr);
     {
         ComHolder<IDirectDrawSurface> primary;
         makePrimaryWithClipper(primary);
+        DDSURFACEDESC primaryDesc = {};
+        primaryDesc.dwSize = sizeof(primaryDesc);
+        ASSERT_EQ(primary->GetSurfaceDesc(&primaryDesc), DD_OK);
+        EXPECT_EQ(primaryDesc.dwWidth, width);
+        EXPECT_EQ(primaryDesc.dwHeight, height);
+        ASSERT_EQ(primaryDesc.ddpfPixelFormat.dwRGBBitCount, 16u) << "the program's surface has the primary's format";
 
         ComHolder<IDirectDrawSurface> created;
         DDSURFACEDESC desc = shortOffscreenDescriptor();
@@ -147,6 +172,7 @@ TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenWithSetSurfaceDescIsLockedAnd
 
 TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenToCreateSurfaceIsTheSurfacesMemory)
 {
+    ASSERT_NO_FATAL_FAILURE(startWithMode());
     ProgramBuffer buffer(size_t(width) * height * 2);
     ASSERT_NE(buffer.pixels, nullptr);
     drawPicture(buffer.pixels);

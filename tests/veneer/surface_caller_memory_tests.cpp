@@ -132,6 +132,74 @@ TEST_F(CallerMemory, CreateSurfaceTakesTheGamesBuffer)
     EXPECT_TRUE(buffer.committed());
 }
 
+// A program that rounds its rows up to whole words hands over rows further apart than the
+// packed ones: every method keeps to the rows and leaves the bytes between them alone.
+TEST_F(CallerMemory, ABufferOfPaddedRowsIsServedRowByRow)
+{
+    constexpr DWORD oddWidth = 21, pitch = 44, words = pitch / 2;
+    GameBuffer buffer(size_t(pitch) * height);
+    ASSERT_NE(buffer.pixels, nullptr);
+    for (size_t i = 0; i < size_t(words) * height; ++i)
+        buffer.pixels[i] = 0xEEEE;
+    {
+        ComHolder<IDirectDrawSurface7> surface(create7(offscreenDescriptor(oddWidth, height, rgb565)));
+        ComHolder<IDirectDrawSurface7> packed(create7(offscreenDescriptor(oddWidth, height, rgb565)));
+        ASSERT_TRUE(surface && packed);
+        DDSURFACEDESC2 given = givingBuffer(describe(surface.get()), buffer.pixels);
+        given.lPitch = LONG(pitch);
+        ASSERT_EQ(surface->SetSurfaceDesc(&given, 0), DD_OK);
+        EXPECT_EQ(describe(surface.get()).lPitch, LONG(pitch));
+
+        DDSURFACEDESC2 locked = {};
+        locked.dwSize = sizeof(locked);
+        RECT corner = {3, 2, 5, 4};
+        ASSERT_EQ(surface->Lock(&corner, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(locked.lpSurface, &buffer.pixels[2 * words + 3]);
+        EXPECT_EQ(locked.lPitch, LONG(pitch));
+        ASSERT_EQ(surface->Unlock(&corner), DD_OK);
+
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = 0x07E0;
+        ASSERT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        buffer.pixels[7 * words + 20] = 0x1234;
+
+        // Out of the padded rows into packed ones, whole rows and keyed pixel by pixel.
+        ASSERT_EQ(packed->Blt(nullptr, surface.get(), nullptr, 0, nullptr), DD_OK);
+        const WORD *copied = static_cast<const WORD *>(lockedMemory(packed.get()));
+        EXPECT_EQ(copied[7 * oddWidth + 20], 0x1234);
+        EXPECT_EQ(copied[8 * oddWidth], 0x07E0);
+        DDCOLORKEY key = {0x07E0, 0x07E0};
+        ASSERT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        ASSERT_EQ(packed->BltFast(0, 0, surface.get(), nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        EXPECT_EQ(static_cast<const WORD *>(lockedMemory(packed.get()))[7 * oddWidth + 20], 0x1234);
+
+        // Into them: BltFast and GDI.
+        DDSURFACEDESC2 packedDesc = {};
+        packedDesc.dwSize = sizeof(packedDesc);
+        ASSERT_EQ(packed->Lock(nullptr, &packedDesc, DDLOCK_WAIT, nullptr), DD_OK);
+        static_cast<WORD *>(packedDesc.lpSurface)[0] = 0xF800;
+        ASSERT_EQ(packed->Unlock(nullptr), DD_OK);
+        RECT one = {0, 0, 1, 1};
+        ASSERT_EQ(surface->BltFast(oddWidth - 1, height - 1, packed.get(), &one, DDBLTFAST_NOCOLORKEY), DD_OK);
+        EXPECT_EQ(buffer.pixels[(height - 1) * words + oddWidth - 1], 0xF800);
+        HDC dc = nullptr;
+        ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        RECT square = {10, 10, 12, 12};
+        FillRect(dc, &square, blue);
+        DeleteObject(blue);
+        ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+        EXPECT_EQ(buffer.pixels[11 * words + 11], 0x001F);
+        EXPECT_EQ(buffer.pixels[7 * words + 20], 0x1234);
+
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = oddWidth; x < words; ++x)
+                ASSERT_EQ(buffer.pixels[y * words + x], 0xEEEE) << "the bytes after row " << y;
+    }
+    EXPECT_TRUE(buffer.committed());
+}
+
 // A descriptor taken from another surface after its Lock names that surface's memory: the new
 // surface has memory of its own, so that neither is left over the other's freed block.
 TEST_F(CallerMemory, ADescriptorCopiedFromALockedSurfaceGetsMemoryOfItsOwn)
@@ -181,7 +249,9 @@ std::vector<Refusal> refusals(void *readOnly)
     const DDSURFACEDESC2 plain = offscreenDescriptor(width, height, rgb565);
     return {
         {"a pitch smaller than a row", plain, [](DDSURFACEDESC2 &d) { d.lPitch = LONG(width * 2 - 2); }, DDERR_INVALIDPARAMS},
-        {"a padded pitch (the rows are packed)", plain, [](DDSURFACEDESC2 &d) { d.lPitch = LONG(width * 2 + 4); }, DDERR_INVALIDPARAMS},
+        {"a padded pitch on a texture", offscreenDescriptor(width, height, rgb565, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY), [](DDSURFACEDESC2 &d) { d.lPitch = LONG(width * 2 + 4); }, DDERR_INVALIDPARAMS},
+        {"a padded pitch on a 3D surface", offscreenDescriptor(width, height, rgb565, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY), [](DDSURFACEDESC2 &d) { d.lPitch = LONG(width * 2 + 4); }, DDERR_INVALIDPARAMS},
+        {"rows so far apart that they reach past any memory", plain, [](DDSURFACEDESC2 &d) { d.lPitch = 0x7FFFFFF0; }, DDERR_INVALIDPARAMS},
         {"a negative pitch", plain, [](DDSURFACEDESC2 &d) { d.lPitch = -LONG(width * 2); }, DDERR_INVALIDPARAMS},
         {"a smaller size", plain, [](DDSURFACEDESC2 &d) { d.dwWidth = width / 2; d.lPitch = LONG(width); }, DDERR_INVALIDPARAMS, false},
         {"another format", plain, [](DDSURFACEDESC2 &d) { d.ddpfPixelFormat.dwRBitMask = 0x7C00; d.ddpfPixelFormat.dwGBitMask = 0x03E0; }, DDERR_INVALIDPARAMS, false},

@@ -8,8 +8,8 @@ namespace {
 
 std::uint8_t *pixelAt(const BlitSurface &surface, std::int32_t row, std::int32_t column)
 {
-    return surface.pixels +
-           (std::size_t(row) * surface.width + std::size_t(column)) * surface.bytesPerPixel;
+    return surface.pixels + std::size_t(row) * rowPitchOf(surface) +
+           std::size_t(column) * surface.bytesPerPixel;
 }
 
 std::uint32_t widthOf(const BlitRect &rect) { return std::uint32_t(rect.right - rect.left); }
@@ -225,16 +225,16 @@ void fillBlitRect(const BlitSurface &surface, const BlitRect &rect, std::uint32_
         return;
     std::uint8_t *firstRow = pixelAt(surface, rect.top, rect.left);
     const std::size_t rowBytes = std::size_t(width) * bytes;
+    const std::size_t pitch = rowPitchOf(surface);
     if (bytes == 1) {
         for (std::uint32_t y = 0; y < height; ++y)
-            std::memset(firstRow + std::size_t(y) * surface.width, int(color & 0xFF), rowBytes);
+            std::memset(firstRow + std::size_t(y) * pitch, int(color & 0xFF), rowBytes);
         return;
     }
     std::uint8_t pattern[4];
     std::memcpy(pattern, &color, sizeof pattern);
     for (std::uint32_t x = 0; x < width; ++x)
         std::memcpy(firstRow + std::size_t(x) * bytes, pattern, bytes);
-    const std::size_t pitch = std::size_t(surface.width) * bytes;
     for (std::uint32_t y = 1; y < height; ++y)
         std::memcpy(firstRow + y * pitch, firstRow, rowBytes);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The software blitter's pixel loops, on surfaces whose rows lie packed (width x bytes per
-// pixel apart): rectangles clamped to a surface or clipped to two, colour fills, copies of
+// pixel apart) or a given pitch apart: rectangles clamped to a surface or clipped to two, colour fills, copies of
 // equal size by whole rows, and copies with 16.16 stepping, mirroring and colour keys pixel
 // by pixel. Also the copies between a surface and the DIB section of its device context,
 // whose rows are padded.
@@ -10,7 +10,8 @@
 //     BlitSurface source{pixelMemory, dwWidth, dwHeight, dwRGBBitCount / 8}, destination{...};
 //     copyBlitRows(source, sourceRect, destination, destinationRect);          // plain
 //     copyBlitPixels(source, sourceRect, destination, destinationRect, effects); // per pixel
-// The caller guarantees that width x height x bytesPerPixel bytes lie at each surface's pixels.
+// The caller guarantees that height rows of width x bytesPerPixel bytes, each the pitch after
+// the one before, lie at each surface's pixels.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +28,14 @@ struct BlitSurface {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t bytesPerPixel;
+    // Bytes from the start of one row to the next; 0 for packed rows.
+    std::size_t pitch = 0;
 };
+
+inline std::size_t rowPitchOf(const BlitSurface &surface)
+{
+    return surface.pitch ? surface.pitch : std::size_t(surface.width) * surface.bytesPerPixel;
+}
 
 // Negative left and top become 0, a right or bottom beyond the surface becomes its width or
 // height. False when the rectangle is then empty or still reaches outside the surface.

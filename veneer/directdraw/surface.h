@@ -2,6 +2,8 @@
 // The surface: one implementation object behind IDirectDrawSurface to IDirectDrawSurface7,
 // IDirect3DTexture, IDirect3DTexture2 and IDirectDrawGammaControl, and the proxies through
 // which the later interface versions are handed out.
+#include <cstddef>
+
 #include "common/platform.h"
 #include "common/version_front.h"
 
@@ -246,6 +248,10 @@ public:
     // DDSD_LPSURFACE): no write watch covers it, so every Unlock converts every row, and
     // nothing of the library frees it.
     bool pixelMemoryIsCallers = false;
+    // The pitch the game gave its buffer where its rows lie further apart than packed rows;
+    // 0 where the rows are packed. Only surfaces without Direct3D 9 objects take such a buffer
+    // (their pixels go only through Lock, the blitter, the device context and Load).
+    DWORD callerPitch = 0;
     // The block the library reserved before the game gave its own. It stays until the final
     // Release: a pointer handed out by an earlier Lock may still be written through.
     BYTE *retiredPixelMemory = nullptr;
@@ -292,6 +298,12 @@ public:
 
 
     SurfaceObject *implementation() { return this; }
+    // Bytes from the start of one row of pixelMemory to the next.
+    std::size_t rowPitch() const
+    {
+        return callerPitch ? callerPitch
+                           : std::size_t(surfaceDesc.dwWidth) * (surfaceDesc.ddpfPixelFormat.dwRGBBitCount / 8);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

@@ -130,7 +130,7 @@ bool sharedPixels(const SurfaceObject &surface, const DibGeometry &dib, SharedPi
     if (bitCount == 0 || bitCount % 8 != 0 || bitCount != dib.bitCount || desc.dwWidth > dib.width ||
         desc.dwHeight > dib.height || !surface.pixelMemory)
         return false;
-    shared = {desc.dwWidth, desc.dwHeight, bitCount / 8, std::size_t(desc.dwWidth) * (bitCount / 8)};
+    shared = {desc.dwWidth, desc.dwHeight, bitCount / 8, surface.rowPitch()};
     const std::uint64_t bytes = std::uint64_t(shared.pixelPitch) * shared.rows;
     return bytes <= surface.pixelBytes;
 }

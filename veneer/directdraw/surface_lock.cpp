@@ -70,8 +70,8 @@ HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWO
     if (rect) {
         if (!rectangleInside(*rect, desc))
             return DDERR_INVALIDPARAMS;
-        offset = (std::uint64_t(rect->top) * desc.dwWidth + std::uint64_t(rect->left)) *
-                 (desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        offset = std::uint64_t(rect->top) * surface.rowPitch() +
+                 std::uint64_t(rect->left) * (desc.ddpfPixelFormat.dwRGBBitCount / 8);
         if (offset > surface.pixelMemoryBytes)
             return DDERR_INVALIDPARAMS;
     }

@@ -32,8 +32,20 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
     target.isLocked = 1;
     // A smaller source fills only what it has; the rest of this surface keeps its pixels.
     const DWORD bytes = std::min(describedPixelBytes(target), describedPixelBytes(*source));
-    if (source != &target && bytes)
+    if (source != &target && bytes && source->callerPitch) {
+        // The rows of a game's padded buffer go one by one into the packed rows.
+        const DDSURFACEDESC2 &from = source->surfaceDesc;
+        const std::size_t sourceRow = std::size_t(from.dwWidth) * (from.ddpfPixelFormat.dwRGBBitCount / 8);
+        const std::size_t targetPitch = target.rowPitch();
+        const std::size_t rowBytes = std::min(sourceRow, targetPitch);
+        for (DWORD row = 0; rowBytes && row < from.dwHeight && std::size_t(row) * targetPitch < bytes; ++row) {
+            const std::size_t at = std::size_t(row) * targetPitch;
+            memcpy(target.pixelMemory + at, source->pixelMemory + std::size_t(row) * source->callerPitch,
+                   std::min<std::size_t>(rowBytes, bytes - at));
+        }
+    } else if (source != &target && bytes) {
         memcpy(target.pixelMemory, source->pixelMemory, bytes);
+    }
     target.unlockUnderApiLock(SurfaceForm::surface4);
     DWORD &caps = target.surfaceDesc.ddsCaps.dwCaps;
     caps = (caps & ~DWORD(DDSCAPS_SYSTEMMEMORY)) | DDSCAPS_VIDEOMEMORY;

@@ -2,14 +2,17 @@
 //
 // Without DDSD_LPSURFACE nothing is reallocated and no Direct3D 9 object is made again, so
 // the descriptor may not describe more than the surface has: its memory stays pixelMemory
-// with packed rows, and the size and depth can only stay or shrink, or every later conversion
+// with its rows where they are, and the size and depth can only stay or shrink, or every later conversion
 // would read and write past the pixels and the Direct3D 9 objects made for them.
 //
 // With DDSD_LPSURFACE the game's buffer becomes the pixels (programs that draw into memory
 // of their own and blit it to the screen depend on it). Only a surface whose pixels nothing
 // else depends on can take one: not the primary, not a member of a flip or mip chain (Flip
 // trades memory between them), not a Z buffer, not a texture that has its Direct3D 9 objects
-// already, and only with the size, format and packed rows the surface has.
+// already, and only with the size and format the surface has. Its rows may lie further apart
+// than packed rows only on a surface without Direct3D 9 objects.
+#include <cstdint>
+
 #include "common/api_lock.h"
 #include "core/surface_layout.h"
 #include "directdraw/process_state.h"
@@ -60,6 +63,9 @@ const SurfaceObject *surfaceOwningMemory(const void *address, const SurfaceObjec
     return nullptr;
 }
 
+// Surfaces with these capabilities have Direct3D 9 objects, whose conversions walk packed rows.
+constexpr DWORD objectCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_ZBUFFER;
+
 bool canTakeCallerMemory(const SurfaceObject &surface, const DDSURFACEDESC2 &desc, bool atCreation)
 {
     const DWORD caps = desc.ddsCaps.dwCaps;
@@ -105,6 +111,8 @@ HRESULT replaceDescriptor(SurfaceObject &surface, DDSURFACEDESC2 given)
     auto layout = surfaceLayout(given.dwWidth, given.dwHeight, format.dwRGBBitCount, format.dwFourCC);
     if (!layout || layout->pixelBytes > surface.pixelBytes)
         return DDERR_INVALIDPARAMS;
+    if (surface.callerPitch && (given.ddsCaps.dwCaps & objectCaps))
+        return DDERR_INVALIDPARAMS;
 
     // The game's own buffer, unless it names the memory the surface has already.
     const bool newBuffer = (given.dwFlags & DDSD_LPSURFACE) && given.lpSurface != surface.pixelMemory;
@@ -124,7 +132,8 @@ HRESULT replaceDescriptor(SurfaceObject &surface, DDSURFACEDESC2 given)
         given.dwLinearSize = layout->linearSize;
     } else {
         given.dwFlags = (given.dwFlags & ~DWORD(DDSD_LINEARSIZE)) | DDSD_PITCH;
-        given.lPitch = LONG(layout->pitch);
+        // A smaller size keeps the rows of a game's padded buffer where they are.
+        given.lPitch = surface.callerPitch ? LONG(surface.callerPitch) : LONG(layout->pitch);
     }
     surface.surfaceDesc = given;
     return DD_OK;
@@ -147,10 +156,20 @@ HRESULT SurfaceObject::takeCallerMemory(const DDSURFACEDESC2 &desc, bool atCreat
     auto layout = surfaceLayout(desc.dwWidth, desc.dwHeight, desc.ddpfPixelFormat.dwRGBBitCount, 0);
     if (!layout)
         return DDERR_INVALIDPARAMS;
-    // Every conversion, blit and device context walks packed rows.
-    if ((desc.dwFlags & DDSD_PITCH) && desc.lPitch != LONG(layout->pitch))
-        return DDERR_INVALIDPARAMS;
-    if (!writableMemory(desc.lpSurface, layout->pixelBytes) ||
+    // Rows further apart than packed rows (a program that rounds its rows up to whole words)
+    // are served where only the blitter, Lock, the device context and Load read the pixels;
+    // the conversions into Direct3D 9 objects walk packed rows.
+    DWORD pitch = layout->pitch;
+    if (desc.dwFlags & DDSD_PITCH) {
+        if (desc.lPitch < LONG(layout->pitch))
+            return DDERR_INVALIDPARAMS;
+        pitch = DWORD(desc.lPitch);
+        if (pitch != layout->pitch &&
+            ((desc.ddsCaps.dwCaps | surfaceDesc.ddsCaps.dwCaps) & objectCaps))
+            return DDERR_INVALIDPARAMS;
+    }
+    const std::uint64_t bytes = std::uint64_t(pitch) * desc.dwHeight;
+    if (bytes > 0xFFFFFFFFu || !writableMemory(desc.lpSurface, SIZE_T(bytes)) ||
         surfaceOwningMemory(desc.lpSurface, this))
         return DDERR_INVALIDPARAMS;
 
@@ -160,9 +179,11 @@ HRESULT SurfaceObject::takeCallerMemory(const DDSURFACEDESC2 &desc, bool atCreat
     }
     pixelMemory = static_cast<BYTE *>(desc.lpSurface);
     pixelMemoryIsCallers = true;
-    pixelBytes = layout->pixelBytes;
-    pixelMemoryBytes = layout->pixelBytes;
+    callerPitch = pitch != layout->pitch ? pitch : 0;
+    pixelBytes = DWORD(bytes);
+    pixelMemoryBytes = DWORD(bytes);
     surfaceDesc.lpSurface = pixelMemory;
+    surfaceDesc.lPitch = LONG(rowPitch());
     // The game's buffer holds the picture now; whatever the device drew before is gone.
     gpuWritten = 0;
     return DD_OK;
