@@ -62,11 +62,7 @@ protected:
     {
         window = makeGameWindow(40, 30);
         ASSERT_NE(window, nullptr);
-        RECT frame = {0, 0, LONG(width), LONG(height)};
-        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                     SWP_NOMOVE | SWP_NOZORDER);
-        pumpMessages();
+        sizeClientArea(width, height);
         IDirectDraw *first = nullptr;
         ASSERT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
         ASSERT_EQ(first->QueryInterface(IID_IDirectDraw2, directDraw2.outVoid()), DD_OK);
@@ -108,6 +104,24 @@ protected:
         EXPECT_SCREEN_COLOUR(window, 500, 300, green);
         EXPECT_SCREEN_COLOUR(window, 10, 10, blue);
         EXPECT_SCREEN_COLOUR(window, 639, 479, green);
+    }
+
+    void sizeClientArea(DWORD clientWidth, DWORD clientHeight)
+    {
+        // From the window's style as it is now, as such a program sizes its window.
+        RECT frame = {0, 0, LONG(clientWidth), LONG(clientHeight)};
+        AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongW(window, GWL_EXSTYLE)));
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        pumpMessages();
+    }
+    static DWORD widthOf(IDirectDrawSurface *surface)
+    {
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+        return desc.dwWidth;
     }
 
     ComHolder<IDirectDraw2> directDraw2;
@@ -206,6 +220,50 @@ TEST_F(CallerMemoryOnScreen, TheProgramsBufferGivenToCreateSurfaceIsTheSurfacesM
         EXPECT_SCREEN_COLOUR(window, 500, 300, green);
     }
     EXPECT_TRUE(buffer.stillCommitted());
+}
+
+// Such a program changes its picture's size by releasing its surfaces, sizing its window to
+// the new picture and making a new primary: the mode follows, so that the whole picture shows.
+TEST_F(CallerMemoryOnScreen, AWindowedProgramsNewPrimaryFollowsItsResizedWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindowedProgram());
+    for (DWORD pictureWidth : {640u, 320u, 800u}) {
+        SCOPED_TRACE(pictureWidth);
+        const DWORD pictureHeight = pictureWidth * 3 / 4;
+        sizeClientArea(pictureWidth, pictureHeight);
+        ComHolder<IDirectDrawSurface> primary;
+        makePrimaryWithClipper(primary);
+        EXPECT_EQ(widthOf(primary.get()), pictureWidth);
+
+        ComHolder<IDirectDrawSurface> picture;
+        DDSURFACEDESC desc = shortDescriptor(withFormat(
+            sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, pictureWidth, pictureHeight), rgb565));
+        ASSERT_EQ(directDraw2->CreateSurface(&desc, picture.out(), nullptr), DD_OK);
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = red565;
+        ASSERT_EQ(picture->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        RECT rightHalf = {LONG(pictureWidth / 2), 0, LONG(pictureWidth), LONG(pictureHeight)};
+        fx.dwFillColor = green565;
+        ASSERT_EQ(picture->Blt(&rightHalf, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+
+        RECT onScreen = clientOnScreen(window, {0, 0, LONG(pictureWidth), LONG(pictureHeight)});
+        ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_SCREEN_COLOUR(window, int(pictureWidth / 2) - 3, int(pictureHeight / 2), red);
+        EXPECT_SCREEN_COLOUR(window, int(pictureWidth / 2) + 3, int(pictureHeight / 2), green);
+        EXPECT_SCREEN_COLOUR(window, int(pictureWidth) - 2, int(pictureHeight) - 2, green);
+        clipper.reset();
+    }
+}
+
+// A mode the program asked for stays when its window has another size.
+TEST_F(CallerMemoryOnScreen, APrimaryKeepsTheModeTheProgramAskedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithMode());
+    sizeClientArea(320, 240);
+    ComHolder<IDirectDrawSurface> primary;
+    makePrimaryWithClipper(primary);
+    EXPECT_EQ(widthOf(primary.get()), width);
 }
 
 } // namespace

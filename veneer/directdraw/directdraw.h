@@ -146,6 +146,9 @@ public:
     ULONG proxyRefSum = 0;
     DWORD cooperativeLevelFlags = 0;
     DWORD direct3DVersion = 0;
+    // The display mode was set up by CreateSurface from the client area of a window at a
+    // windowed level, not asked for by the game: a later primary follows the window's size.
+    bool modeFollowsWindow = false;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

@@ -16,7 +16,29 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
 {
     ApiLockGuard lock;
     DWORD width = settings.appWidth, height = settings.appHeight;
-    if (!direct3DDevice9 && object->cooperativeLevelFlags != 0) {
+    const bool windowedLevel = (object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0;
+    if (direct3DDevice9 && object->modeFollowsWindow && windowedLevel &&
+        (descriptor.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && IsWindow(gameWindow) == 1) {
+        // A windowed program that lets its primary set the mode up makes a new primary when
+        // it changes its picture's size, after sizing its window to it.
+        RECT client = {};
+        GetClientRect(gameWindow, &client);
+        const DWORD clientWidth = DWORD(client.right - client.left);
+        const DWORD clientHeight = DWORD(client.bottom - client.top);
+        if (client.right > client.left && client.bottom > client.top &&
+            (clientWidth != width || clientHeight != height)) {
+            DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
+            lock.unlock();
+            const HRESULT changed = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
+                clientWidth, clientHeight, bitsPerPixel, refreshRate, 0);
+            lock.lock();
+            if (SUCCEEDED(changed)) {
+                object->modeFollowsWindow = true;
+                width = settings.appWidth;
+                height = settings.appHeight;
+            }
+        }
+    } else if (!direct3DDevice9 && object->cooperativeLevelFlags != 0) {
         // The device is gone (or never came) although a level was set: set the mode up again.
         HWND window = gameWindow;
         DWORD level = object->cooperativeLevelFlags;
@@ -32,9 +54,11 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
             }
             DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
             lock.unlock();
-            static_cast<IDirectDraw2 *>(object)->SetDisplayMode(width, height, bitsPerPixel,
-                                                                refreshRate, 0);
+            const HRESULT made = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
+                width, height, bitsPerPixel, refreshRate, 0);
             lock.lock();
+            if (SUCCEEDED(made) && (object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0)
+                object->modeFollowsWindow = true;
         }
     }
     SurfaceObject *surface = nullptr;

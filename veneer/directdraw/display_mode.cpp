@@ -411,6 +411,12 @@ HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
 HRESULT DirectDrawObject::setDisplayMode(DirectDrawForm form, DWORD width, DWORD height, DWORD bitsPerPixel,
                                          DWORD refreshRate, DWORD)
 {
+    // A mode the game asks for stays, whatever its window's size (CreateSurface sets the flag
+    // again after the calls it makes itself).
+    {
+        ApiLockGuard lock;
+        modeFollowsWindow = false;
+    }
     if (form == DirectDrawForm::directDraw1)
         return changeDisplayMode(this, DisplayModeForm::directDraw1, width, height, bitsPerPixel, 0);
     return changeDisplayMode(this, DisplayModeForm::directDraw2, width, height, bitsPerPixel, refreshRate);
