@@ -196,6 +196,18 @@ TEST_F(CallerMemory, ABufferOfPaddedRowsIsServedRowByRow)
         for (DWORD y = 0; y < height; ++y)
             for (DWORD x = oddWidth; x < words; ++x)
                 ASSERT_EQ(buffer.pixels[y * words + x], 0xEEEE) << "the bytes after row " << y;
+
+        // Load takes the rows into a texture's packed ones.
+        ComHolder<IDirectDrawSurface7> texture(
+            create7(offscreenDescriptor(oddWidth, height, rgb565, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY)));
+        ASSERT_TRUE(texture);
+        ComHolder<IDirect3DTexture2> target, source;
+        ASSERT_EQ(texture->QueryInterface(IID_IDirect3DTexture2, target.outVoid()), DD_OK);
+        ASSERT_EQ(surface->QueryInterface(IID_IDirect3DTexture2, source.outVoid()), DD_OK);
+        ASSERT_EQ(target->Load(source.get()), DD_OK);
+        const WORD *loaded = static_cast<const WORD *>(lockedMemory(texture.get()));
+        for (DWORD y = 0; y < height; ++y)
+            ASSERT_EQ(memcmp(&loaded[y * oddWidth], &buffer.pixels[y * words], oddWidth * 2), 0) << "row " << y;
     }
     EXPECT_TRUE(buffer.committed());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The software blitter's pixel loops, on surfaces whose rows lie packed (width x bytes per
-// pixel apart) or a given pitch apart: rectangles clamped to a surface or clipped to two, colour fills, copies of
-// equal size by whole rows, and copies with 16.16 stepping, mirroring and colour keys pixel
-// by pixel. Also the copies between a surface and the DIB section of its device context,
+// pixel apart) or a given pitch apart: rectangles clamped to a surface or clipped to two,
+// colour fills, copies of equal size by whole rows, and copies with 16.16 stepping, mirroring
+// and colour keys pixel by pixel. Also the copies between a surface and the DIB section of its device context,
 // whose rows are padded.
 //
 // The Windows side (Blt, with apiLock held):

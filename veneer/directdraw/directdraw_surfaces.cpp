@@ -57,7 +57,7 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
             const HRESULT made = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
                 width, height, bitsPerPixel, refreshRate, 0);
             lock.lock();
-            if (SUCCEEDED(made) && (object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0)
+            if (SUCCEEDED(made) && windowedLevel)
                 object->modeFollowsWindow = true;
         }
     }

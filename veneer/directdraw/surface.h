@@ -301,8 +301,8 @@ public:
     // Bytes from the start of one row of pixelMemory to the next.
     std::size_t rowPitch() const
     {
-        return callerPitch ? callerPitch
-                           : std::size_t(surfaceDesc.dwWidth) * (surfaceDesc.ddpfPixelFormat.dwRGBBitCount / 8);
+        const DWORD bytesPerPixel = surfaceDesc.ddpfPixelFormat.dwRGBBitCount / 8;
+        return callerPitch ? callerPitch : std::size_t(surfaceDesc.dwWidth) * bytesPerPixel;
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;

@@ -46,9 +46,8 @@ bool blitSurfaceOf(const SurfaceObject &surface, BlitSurface &pixels)
     const DDSURFACEDESC2 &desc = surface.surfaceDesc;
     const DWORD bytesPerPixel = desc.ddpfPixelFormat.dwRGBBitCount / 8;
     const std::size_t pitch = surface.rowPitch();
-    const std::uint64_t bytes =
-        desc.dwHeight == 0 ? 0
-                           : std::uint64_t(desc.dwHeight - 1) * pitch + std::uint64_t(desc.dwWidth) * bytesPerPixel;
+    const std::uint64_t rowBytes = std::uint64_t(desc.dwWidth) * bytesPerPixel;
+    const std::uint64_t bytes = desc.dwHeight == 0 ? 0 : std::uint64_t(desc.dwHeight - 1) * pitch + rowBytes;
     if (!surface.pixelMemory || bytesPerPixel == 0 || bytes > surface.pixelBytes)
         return false;
     pixels = {surface.pixelMemory, desc.dwWidth, desc.dwHeight, bytesPerPixel, pitch};

@@ -38,11 +38,10 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
         const std::size_t sourceRow = std::size_t(from.dwWidth) * (from.ddpfPixelFormat.dwRGBBitCount / 8);
         const std::size_t targetPitch = target.rowPitch();
         const std::size_t rowBytes = std::min(sourceRow, targetPitch);
-        for (DWORD row = 0; rowBytes && row < from.dwHeight && std::size_t(row) * targetPitch < bytes; ++row) {
-            const std::size_t at = std::size_t(row) * targetPitch;
+        std::size_t at = 0;
+        for (DWORD row = 0; rowBytes && row < from.dwHeight && at < bytes; ++row, at += targetPitch)
             memcpy(target.pixelMemory + at, source->pixelMemory + std::size_t(row) * source->callerPitch,
                    std::min<std::size_t>(rowBytes, bytes - at));
-        }
     } else if (source != &target && bytes) {
         memcpy(target.pixelMemory, source->pixelMemory, bytes);
     }

@@ -2,8 +2,9 @@
 //
 // Without DDSD_LPSURFACE nothing is reallocated and no Direct3D 9 object is made again, so
 // the descriptor may not describe more than the surface has: its memory stays pixelMemory
-// with its rows where they are, and the size and depth can only stay or shrink, or every later conversion
-// would read and write past the pixels and the Direct3D 9 objects made for them.
+// with its rows where they are, and the size and depth can only stay or shrink, or every
+// later conversion would read and write past the pixels and the Direct3D 9 objects made for
+// them.
 //
 // With DDSD_LPSURFACE the game's buffer becomes the pixels (programs that draw into memory
 // of their own and blit it to the screen depend on it). Only a surface whose pixels nothing
