@@ -266,4 +266,31 @@ TEST_F(CallerMemoryOnScreen, APrimaryKeepsTheModeTheProgramAskedFor)
     EXPECT_EQ(widthOf(primary.get()), width);
 }
 
+// Where the settings size the window otherwise (the emulated screen shown at the desktop's
+// size), a new primary keeps the program's mode until the program sizes its window anew.
+TEST_F(CallerMemoryOnScreen, ANewPrimaryFollowsOnlyTheProgramsOwnSizingOfItsWindow)
+{
+    game_window::SettingsFile atDesktopSize{{L"presentation", L"windowed"}, {L"display", L"desktop"}};
+    ASSERT_NO_FATAL_FAILURE(startWindowedProgram());
+    {
+        ComHolder<IDirectDrawSurface> primary;
+        makePrimaryWithClipper(primary);
+        EXPECT_EQ(widthOf(primary.get()), width);
+        clipper.reset();
+    }
+    RECT placed = {};
+    GetClientRect(window, &placed);
+    ASSERT_NE(DWORD(placed.right), width) << "the settings show the screen at another size";
+    {
+        ComHolder<IDirectDrawSurface> primary;
+        makePrimaryWithClipper(primary);
+        EXPECT_EQ(widthOf(primary.get()), width);
+        clipper.reset();
+    }
+    sizeClientArea(320, 240);
+    ComHolder<IDirectDrawSurface> primary;
+    makePrimaryWithClipper(primary);
+    EXPECT_EQ(widthOf(primary.get()), 320u);
+}
+
 } // namespace

@@ -147,8 +147,11 @@ public:
     DWORD cooperativeLevelFlags = 0;
     DWORD direct3DVersion = 0;
     // The display mode was set up by CreateSurface from the client area of a window at a
-    // windowed level, not asked for by the game: a later primary follows the window's size.
+    // windowed level, not asked for by the game, and the client area had this size once the
+    // mode was set (the settings may have sized the window otherwise): a later primary
+    // follows the window when the program has sized it anew.
     bool modeFollowsWindow = false;
+    SIZE followedClientSize = {};
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

@@ -7,6 +7,21 @@
 
 namespace {
 
+SIZE clientSizeOf(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+// The display mode set up by CreateSurface at a windowed level: the window's size follows
+// from here on, as it is after the mode's own placement of the window.
+void followWindow(DirectDrawObject *object)
+{
+    object->modeFollowsWindow = true;
+    object->followedClientSize = clientSizeOf(gameWindow);
+}
+
 // The three forms of CreateSurface, after their own checks. The surface goes out through the
 // proxy of the form's version, which owns the creation reference; the surface itself holds
 // one reference on the DirectDraw proxy of that generation for its whole life, so that a
@@ -19,24 +34,20 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     const bool windowedLevel = (object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0;
     if (direct3DDevice9 && object->modeFollowsWindow && windowedLevel &&
         (descriptor.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && IsWindow(gameWindow) == 1) {
-        // A windowed program that lets its primary set the mode up makes a new primary when
-        // it changes its picture's size, after sizing its window to it.
-        RECT client = {};
-        GetClientRect(gameWindow, &client);
-        const DWORD clientWidth = DWORD(client.right - client.left);
-        const DWORD clientHeight = DWORD(client.bottom - client.top);
-        if (client.right > client.left && client.bottom > client.top &&
-            (clientWidth != width || clientHeight != height)) {
+        // A windowed program that lets its primary set the mode up changes its picture's size
+        // by sizing its window to it and making a new primary.
+        const SIZE client = clientSizeOf(gameWindow);
+        const SIZE followed = object->followedClientSize;
+        if (client.cx > 0 && client.cy > 0 && (client.cx != followed.cx || client.cy != followed.cy)) {
             DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
             lock.unlock();
             const HRESULT changed = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
-                clientWidth, clientHeight, bitsPerPixel, refreshRate, 0);
+                DWORD(client.cx), DWORD(client.cy), bitsPerPixel, refreshRate, 0);
             lock.lock();
-            if (SUCCEEDED(changed)) {
-                object->modeFollowsWindow = true;
-                width = settings.appWidth;
-                height = settings.appHeight;
-            }
+            if (SUCCEEDED(changed))
+                followWindow(object);
+            width = settings.appWidth;
+            height = settings.appHeight;
         }
     } else if (!direct3DDevice9 && object->cooperativeLevelFlags != 0) {
         // The device is gone (or never came) although a level was set: set the mode up again.
@@ -46,11 +57,10 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
         static_cast<IDirectDraw *>(object)->SetCooperativeLevel(window, level);
         lock.lock();
         if (IsWindow(gameWindow) == 1) {
-            if ((object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0) {
-                RECT client = {};
-                GetClientRect(gameWindow, &client);
-                width = DWORD(client.right - client.left);
-                height = DWORD(client.bottom - client.top);
+            if (windowedLevel) {
+                const SIZE client = clientSizeOf(gameWindow);
+                width = DWORD(client.cx);
+                height = DWORD(client.cy);
             }
             DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
             lock.unlock();
@@ -58,7 +68,7 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
                 width, height, bitsPerPixel, refreshRate, 0);
             lock.lock();
             if (SUCCEEDED(made) && windowedLevel)
-                object->modeFollowsWindow = true;
+                followWindow(object);
         }
     }
     SurfaceObject *surface = nullptr;
