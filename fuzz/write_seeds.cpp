@@ -1,6 +1,7 @@
 // Writes the fuzzers' seed corpus (fuzz/corpus/<target>/) from the buffers the unit tests
-// build and from typical vantune.ini values: write_seeds <fuzz/corpus folder>.
+// build, from typical vantune.ini values and from a few blits: write_seeds <fuzz/corpus folder>.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -64,6 +65,33 @@ int main(int argc, char **argv) {
                            DisplayMode{1024, 768, 60}, DisplayMode{1920, 1080, 60}};
         in.texts = t.texts;
         ok &= writeFile(top + "/fuzz_settings_texts/" + t.name, writeSettingsInput(in));
+    }
+
+    // The blitter: a fill, copies by rows and pixel by pixel into padded rows, a copy within
+    // one surface and rectangles at the ends of the 32-bit range (layout in fuzz_blit.cpp).
+    struct Blit {
+        const char *name;
+        uint8_t header[9];
+        int32_t rects[8];
+        bool wide;
+    };
+    const Blit blits[] = {
+        {"fill-of-padded-rows", {1, 7, 7, 4, 20, 15, 2, 0, 0}, {0, 0, 0, 0, -3, 2, 30, 9}, false},
+        {"copy-of-equal-size-into-padded-rows", {3, 9, 5, 0, 11, 8, 5, 1, 0}, {0, 0, 10, 6, 5, 5, 15, 11}, false},
+        {"stretched-mirrored-keyed-copy", {2, 6, 4, 3, 19, 19, 1, 2, 0x1F}, {-2, -1, 9, 6, 1, 2, 19, 25}, false},
+        {"overlapping-copy-within-one-surface", {0, 3, 3, 0, 32, 16, 7, 3, 0}, {0, 0, 20, 10, 3, 2, 23, 12}, false},
+        {"wide-rectangles", {1, 4, 4, 0, 5, 5, 0, 1, 0x20},
+         {INT32_MIN, 0, INT32_MAX, 5, 0, INT32_MIN, 6, INT32_MAX}, true},
+    };
+    for (const Blit &b : blits) {
+        std::vector<uint8_t> bytes(b.header, b.header + sizeof b.header);
+        auto put = [&bytes](uint32_t value, int count) {
+            for (int i = 0; i < count; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+        };
+        for (int32_t value : b.rects) put(uint32_t(value), b.wide ? 4 : 2);
+        for (uint32_t value : {0x10u, 0x20u, 0x30u, 0x44332211u}) put(value, 4);
+        for (int i = 0; i < 4096; ++i) bytes.push_back(uint8_t(i * 37));
+        ok &= writeFile(top + "/fuzz_blit/" + b.name, bytes);
     }
     return ok ? 0 : 1;
 }
