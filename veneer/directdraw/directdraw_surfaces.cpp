@@ -14,6 +14,17 @@ SIZE clientSizeOf(HWND window)
     return {client.right - client.left, client.bottom - client.top};
 }
 
+// SetDisplayMode at the application's depth and refresh rate, with apiLock left around it.
+HRESULT setUpMode(DirectDrawObject *object, ApiLockGuard &lock, DWORD width, DWORD height)
+{
+    const DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
+    lock.unlock();
+    const HRESULT result =
+        static_cast<IDirectDraw2 *>(object)->SetDisplayMode(width, height, bitsPerPixel, refreshRate, 0);
+    lock.lock();
+    return result;
+}
+
 // The display mode set up by CreateSurface at a windowed level: the window's size follows
 // from here on, as it is after the mode's own placement of the window.
 void followWindow(DirectDrawObject *object)
@@ -39,12 +50,7 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
         const SIZE client = clientSizeOf(gameWindow);
         const SIZE followed = object->followedClientSize;
         if (client.cx > 0 && client.cy > 0 && (client.cx != followed.cx || client.cy != followed.cy)) {
-            DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
-            lock.unlock();
-            const HRESULT changed = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
-                DWORD(client.cx), DWORD(client.cy), bitsPerPixel, refreshRate, 0);
-            lock.lock();
-            if (SUCCEEDED(changed))
+            if (SUCCEEDED(setUpMode(object, lock, DWORD(client.cx), DWORD(client.cy))))
                 followWindow(object);
             width = settings.appWidth;
             height = settings.appHeight;
@@ -62,12 +68,7 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
                 width = DWORD(client.cx);
                 height = DWORD(client.cy);
             }
-            DWORD bitsPerPixel = settings.appBitsPerPixel, refreshRate = settings.appRefreshRate;
-            lock.unlock();
-            const HRESULT made = static_cast<IDirectDraw2 *>(object)->SetDisplayMode(
-                width, height, bitsPerPixel, refreshRate, 0);
-            lock.lock();
-            if (SUCCEEDED(made) && windowedLevel)
+            if (SUCCEEDED(setUpMode(object, lock, width, height)) && windowedLevel)
                 followWindow(object);
         }
     }
