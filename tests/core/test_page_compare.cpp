@@ -55,4 +55,22 @@ TEST(PageCompare, AStaleCopyListsEveryPageAndTheCapacityLeavesTheRest)
     EXPECT_EQ(findChangedPages(nullptr, pages.was.data(), page, page, true, pages.listed.data(), 64), 0u);
 }
 
+// Runs are whole pixels: a change in any byte of a pixel takes the pixel, neighbouring
+// changed pixels make one run, and an unchanged pixel ends it.
+TEST(PageCompare, ChangedPixelRunsAreWholePixels)
+{
+    constexpr std::size_t bpp = 2, count = 10;
+    std::vector<std::uint8_t> now(count * bpp, 7), was(count * bpp, 7);
+    now[1 * bpp + 1] = 0;  // pixel 1, high byte
+    now[2 * bpp] = 0;      // pixel 2, low byte
+    now[9 * bpp + 1] = 0;  // the last pixel
+    std::size_t end = 0;
+    EXPECT_EQ(findChangedPixelRun(now.data(), was.data(), count, bpp, 0, end), 1u);
+    EXPECT_EQ(end, 3u);
+    EXPECT_EQ(findChangedPixelRun(now.data(), was.data(), count, bpp, end, end), 9u);
+    EXPECT_EQ(end, 10u);
+    EXPECT_EQ(findChangedPixelRun(now.data(), was.data(), count, bpp, 10, end), count) << "none left";
+    EXPECT_EQ(findChangedPixelRun(now.data(), was.data(), count, 0, 0, end), count);
+}
+
 } // namespace

@@ -565,6 +565,60 @@ TEST_F(Blitter, EveryInterfaceVersionCopies)
         object->Release();
 }
 
+// DDBLT_KEYDESTOVERRIDE takes the destination key from the DDBLTFX: a copy over a surface
+// holding a square of that colour changes only the square, whether or not the surface has a
+// key of its own, through the first and the latest interface.
+TEST_F(Blitter, ADestinationKeyOverrideWritesOnlyOverTheKeyColour)
+{
+    constexpr DWORD side = 40;
+    const RECT square = {12, 9, 22, 19};
+    for (DWORD bits : {8u, 16u, 32u})
+        for (bool throughVersion1 : {true, false}) {
+            SCOPED_TRACE(std::to_string(bits) + (throughVersion1 ? " bits, IDirectDrawSurface" : " bits, IDirectDrawSurface7"));
+            IDirectDrawSurface7 *source = surface(side, side, bits);
+            IDirectDrawSurface7 *destination = surface(side, side, bits);
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(destination, nullptr);
+            const DWORD key = 0x5A & maskOfDepth(bits), other = 0x33 & maskOfDepth(bits);
+            Pixels to = pixelsOf(destination);
+            for (DWORD y = 0; y < side; ++y)
+                for (DWORD x = 0; x < side; ++x)
+                    to.set(y, x, inside(square, y, x) ? key : other);
+            Pixels from = pixelsOf(source);
+            for (DWORD y = 0; y < side; ++y)
+                for (DWORD x = 0; x < side; ++x)
+                    from.set(y, x, 0x80 + (x + y) % 64);
+            // The surface's own key, which the override stands in for.
+            DDCOLORKEY ownKey = {other, other};
+            ASSERT_EQ(destination->SetColorKey(DDCKEY_DESTBLT, &ownKey), DD_OK);
+
+            DDBLTFX fx = {};
+            fx.dwSize = sizeof(fx);
+            fx.ddckDestColorkey = {key, key};
+            if (throughVersion1) {
+                IDirectDrawSurface *source1 = nullptr, *destination1 = nullptr;
+                ASSERT_EQ(source->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void **>(&source1)), S_OK);
+                ASSERT_EQ(destination->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void **>(&destination1)), S_OK);
+                EXPECT_EQ(destination1->Blt(nullptr, source1, nullptr, DDBLT_KEYDESTOVERRIDE | DDBLT_WAIT, &fx), DD_OK);
+                destination1->Release();
+                source1->Release();
+            } else {
+                EXPECT_EQ(destination->Blt(nullptr, source, nullptr, DDBLT_KEYDESTOVERRIDE | DDBLT_WAIT, &fx), DD_OK);
+            }
+            to = pixelsOf(destination);
+            int changed = 0, wrong = 0;
+            for (DWORD y = 0; y < side; ++y)
+                for (DWORD x = 0; x < side; ++x) {
+                    const DWORD want = inside(square, y, x) ? 0x80 + (x + y) % 64 : other;
+                    changed += to.get(y, x) != other;
+                    if (to.get(y, x) != want && ++wrong <= 3)
+                        ADD_FAILURE() << "row " << y << " column " << x << ": " << std::hex << to.get(y, x)
+                                      << ", expected " << want;
+                }
+            EXPECT_EQ(changed, 100) << "only the square of the key colour changes";
+        }
+}
+
 TEST_F(Blitter, ATextureDestinationIsCopiedInto)
 {
     IDirectDrawSurface7 *source = surface(32, 32, 16);

@@ -115,6 +115,37 @@ TEST_F(BltOnScreen, InAWindowThePrimarysRectanglesAreScreenCoordinates)
     EXPECT_SCREEN_COLOUR(window, filledWidth, filledHeight, black);
 }
 
+// A source rectangle on the primary is in screen coordinates as well: a copy from the
+// window's rectangle reads what a copy onto that rectangle wrote.
+TEST_F(BltOnScreen, InAWindowThePrimarysSourceRectangleIsScreenCoordinatesToo)
+{
+    IDirectDrawSurface7 *primary = createPrimary();
+    ASSERT_NE(primary, nullptr);
+    IDirectDrawSurface7 *copy = createOffscreen(20, 20);
+    ASSERT_NE(copy, nullptr);
+    fillClientRect(primary, {0, 0, LONG(width), LONG(height)}, 0);
+    const RECT square = {10, 10, 30, 30};
+    fillClientRect(primary, square, red565);
+
+    RECT onScreen = clientOnScreen(window, square);
+    ASSERT_EQ(copy->Blt(nullptr, primary, &onScreen, DDBLT_WAIT, nullptr), DD_OK);
+    const SurfacePixels copied = lockedPixels(copy);
+    ASSERT_EQ(copied.width, 20u);
+    int wrong = 0;
+    for (DWORD y = 0; y < 20; ++y)
+        for (DWORD x = 0; x < 20; ++x)
+            if (copied.at(x, y) != red565 && ++wrong <= 3)
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << copied.at(x, y);
+
+    // Onto the primary from the primary, one rectangle to the next on the screen.
+    const RECT beside = {40, 10, 60, 30};
+    RECT besideOnScreen = clientOnScreen(window, beside);
+    ASSERT_EQ(primary->Blt(&besideOnScreen, primary, &onScreen, DDBLT_WAIT, nullptr), DD_OK);
+    const SurfacePixels screen = lockedPixels(primary);
+    EXPECT_EQ(screen.at(45, 15), red565);
+    EXPECT_EQ(screen.at(35, 15), 0u);
+}
+
 TEST_F(BltOnScreen, ABackBufferBlittedIntoShowsAfterFlipInEveryVersion)
 {
     IDirectDrawSurface7 *front = createFlipChain();

@@ -366,3 +366,192 @@ TEST_F(Device7Texture, TexturedSquareShowsTheGamesTexels)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels the game wrote are kept whatever the device does next: writes into the front buffer
+// just before a Flip, into the second of two back buffers, and through a pointer an earlier
+// Lock handed out (no Lock announces those), also when the device draws into the surface
+// before the next Lock.
+class Device7KeepsGameWrites : public DeviceFixture {
+protected:
+    static constexpr DWORD blockColour = 0x00C08040, clearColour = 0x00102030;
+    static constexpr RECT block = {20, 30, 120, 40};
+
+    IDirectDrawSurface7 *flipChain(DWORD backBuffers)
+    {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+        desc.dwBackBufferCount = backBuffers;
+        return createSurface(desc);
+    }
+    IDirectDrawSurface7 *backBufferOf(IDirectDrawSurface7 *surface)
+    {
+        DDSCAPS2 caps = {};
+        caps.dwCaps = DDSCAPS_BACKBUFFER;
+        IDirectDrawSurface7 *back = nullptr;
+        EXPECT_EQ(surface->GetAttachedSurface(&caps, &back), DD_OK);
+        if (back)
+            surfaces.push_back(back);
+        return back;
+    }
+    static void writeBlock(void *memory, LONG pitch, DWORD colour = blockColour)
+    {
+        for (LONG y = block.top; y < block.bottom; ++y)
+            for (LONG x = block.left; x < block.right; ++x)
+                reinterpret_cast<DWORD *>(static_cast<BYTE *>(memory) + y * pitch)[x] = colour;
+    }
+    template <typename Interface, typename Descriptor>
+    static void lockAndWriteBlock(Interface *surface, DWORD colour = blockColour)
+    {
+        Descriptor desc = {};
+        desc.dwSize = sizeof(desc);
+        ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        writeBlock(desc.lpSurface, desc.lPitch, colour);
+        ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+    }
+    static void fillBlockThroughGdi(IDirectDrawSurface7 *surface)
+    {
+        HDC dc = nullptr;
+        ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+        HBRUSH brush = CreateSolidBrush(RGB(0xC0, 0x80, 0x40));
+        FillRect(dc, &block, brush);
+        DeleteObject(brush);
+        ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+    }
+    // The device clears an 8 x 8 square away from the block.
+    static void clearElsewhere(IDirect3DDevice7 *device)
+    {
+        D3DRECT square = {200, 150, 208, 158};
+        ASSERT_EQ(device->Clear(1, &square, D3DCLEAR_TARGET, 0xFF000000 | clearColour, 1.0f, 0), DD_OK);
+    }
+    static void drawElsewhere(IDirect3DDevice7 *device)
+    {
+        ScreenVertex triangle[3];
+        topLeftTriangle(triangle, 200, 150, 216, 166, 0.5f, 0xFF000000 | clearColour);
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, screenVertexFormat, triangle, 3, 0), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+    }
+    static void expectBlock(const SurfacePixels &pixels, const char *what)
+    {
+        ASSERT_EQ(pixels.width, width) << what;
+        int lost = 0;
+        for (LONG y = block.top; y < block.bottom; ++y)
+            for (LONG x = block.left; x < block.right; ++x)
+                lost += rgbAt(pixels, x, y) != blockColour;
+        EXPECT_EQ(lost, 0) << what << ": pixels of the block lost, e.g. (20, 30) is " << std::hex
+                           << rgbAt(pixels, 20, 30);
+        EXPECT_EQ(rgbAt(pixels, 204, 154), clearColour) << what << ": the device's square";
+    }
+};
+
+TEST_F(Device7KeepsGameWrites, FrontBufferWritesSurviveAFlipAtOnce)
+{
+    const struct {
+        const char *name;
+        bool throughGdi;
+        bool draw;
+    } cases[] = {{"Lock, Clear", false, false}, {"GetDC, Clear", true, false}, {"Lock, DrawPrimitive", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectDrawSurface7 *front = flipChain(1);
+        ASSERT_NE(front, nullptr);
+        IDirectDrawSurface7 *back = backBufferOf(front);
+        ASSERT_NE(back, nullptr);
+        IDirect3DDevice7 *device = createDevice(back);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), DD_OK);
+        ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        ASSERT_EQ(device->SetRenderTarget(back, 0), DD_OK);
+
+        if (c.throughGdi)
+            fillBlockThroughGdi(front);
+        else
+            lockAndWriteBlock<IDirectDrawSurface7, DDSURFACEDESC2>(front);
+        ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        if (c.draw)
+            drawElsewhere(device);
+        else
+            clearElsewhere(device);
+        expectBlock(lockedPixels(back), "the new back buffer");
+        ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        expectBlock(lockedPixels(front), "the front buffer after one more Flip");
+    }
+}
+
+TEST_F(Device7KeepsGameWrites, SecondBackBufferWritesSurviveTheFlipAndTheDevice)
+{
+    IDirectDrawSurface7 *front = flipChain(2);
+    ASSERT_NE(front, nullptr);
+    IDirectDrawSurface7 *first = backBufferOf(front);
+    ASSERT_NE(first, nullptr);
+    IDirectDrawSurface7 *second = backBufferOf(first);
+    ASSERT_NE(second, nullptr);
+    IDirect3DDevice7 *device = createDevice(first);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), DD_OK);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    ASSERT_EQ(device->SetRenderTarget(first, 0), DD_OK);
+
+    lockAndWriteBlock<IDirectDrawSurface7, DDSURFACEDESC2>(second);
+    Sleep(50);
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    clearElsewhere(device);
+    expectBlock(lockedPixels(first), "the first back buffer after the Flip");
+}
+
+// Lock, keep the pointer, Unlock, write through it, and the device draws before the next Lock:
+// on an off-screen 3D surface and on a back buffer locked through IDirectDrawSurface, with the
+// device's clear after the write or before it, read back by Lock or by a Blt from the surface.
+TEST_F(Device7KeepsGameWrites, WritesThroughAKeptPointerSurviveTheDevice)
+{
+    const struct {
+        const char *name;
+        bool backBuffer;
+        bool clearFirst;
+        bool readByBlt;
+    } cases[] = {
+        {"off-screen, write then Clear", false, false, false},
+        {"off-screen, Clear then write", false, true, false},
+        {"off-screen, write then Clear, read by Blt", false, false, true},
+        {"back buffer, write then Clear", true, false, false},
+        {"back buffer, Clear then write", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectDrawSurface7 *target = c.backBuffer ? backBufferOf(flipChain(1)) : createRenderTarget();
+        ASSERT_NE(target, nullptr);
+        IDirect3DDevice7 *device = createDevice(target);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), DD_OK);
+
+        IDirectDrawSurface *target1 = nullptr;
+        ASSERT_EQ(target->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void **>(&target1)), S_OK);
+        DDSURFACEDESC desc = {};
+        desc.dwSize = sizeof(desc);
+        ASSERT_EQ(target1->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(target1->Unlock(nullptr), DD_OK);
+        target1->Release();
+        if (c.clearFirst)
+            clearElsewhere(device);
+        writeBlock(desc.lpSurface, desc.lPitch);
+        if (!c.clearFirst)
+            clearElsewhere(device);
+
+        if (!c.readByBlt) {
+            expectBlock(lockedPixels(target), "Lock");
+            continue;
+        }
+        IDirectDrawSurface7 *copy = createRenderTarget();
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->Blt(nullptr, target, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        expectBlock(lockedPixels(copy), "the Blt's copy");
+    }
+}
+
+} // namespace

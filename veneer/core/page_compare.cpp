@@ -39,3 +39,23 @@ std::size_t findChangedPages(const std::uint8_t *now, std::uint8_t *was, std::si
     }
     return count;
 }
+
+std::size_t findChangedPixelRun(const std::uint8_t *now, const std::uint8_t *was, std::size_t count,
+                                std::size_t bytesPerPixel, std::size_t from, std::size_t &end)
+{
+    end = count;
+    if (!now || !was || bytesPerPixel == 0)
+        return count;
+    std::size_t first = from;
+    while (first < count &&
+           std::memcmp(now + first * bytesPerPixel, was + first * bytesPerPixel, bytesPerPixel) == 0)
+        ++first;
+    if (first == count)
+        return count;
+    std::size_t past = first + 1;
+    while (past < count &&
+           std::memcmp(now + past * bytesPerPixel, was + past * bytesPerPixel, bytesPerPixel) != 0)
+        ++past;
+    end = past;
+    return first;
+}

@@ -14,3 +14,10 @@
 std::size_t findChangedPages(const std::uint8_t *now, std::uint8_t *was, std::size_t bytes,
                              std::size_t pageSize, bool stale, const void **pages,
                              std::size_t capacity);
+
+// The first run of whole pixels, at pixel index from or later and before count, in which now
+// and was differ pixel by pixel: returns its first pixel (count when there is none) and sets
+// end to the pixel past its last. The game's writes through a pointer it kept, found beside
+// what the device drew since, are the pixels of such runs.
+std::size_t findChangedPixelRun(const std::uint8_t *now, const std::uint8_t *was, std::size_t count,
+                                std::size_t bytesPerPixel, std::size_t from, std::size_t &end);

@@ -261,6 +261,7 @@ void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
                 } else {
                     device->UpdateSurface(primary->sysmemSurface, nullptr, primary->renderTarget, nullptr);
                 }
+                primary->stagingAhead = 0;
             }
             d9::IDirect3DSurface9 *level = nullptr;
             if (copyOntoBackBuffer(primary->renderTarget)) {

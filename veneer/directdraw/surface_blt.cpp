@@ -32,9 +32,11 @@ BltForm bltFormOf(SurfaceForm form)
 }
 
 // Copies with any of these go pixel by pixel; the others move whole rows.
-constexpr DWORD perPixelFlags = DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
+constexpr DWORD perPixelFlags =
+    DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE | DDBLT_KEYDESTOVERRIDE;
 // These read the DDBLTFX.
-constexpr DWORD effectFlags = DDBLT_COLORFILL | DDBLT_DEPTHFILL | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
+constexpr DWORD effectFlags =
+    DDBLT_COLORFILL | DDBLT_DEPTHFILL | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE | DDBLT_KEYDESTOVERRIDE;
 constexpr DWORD fullScreenFlags = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE;
 
 BlitRect blitRectOf(const RECT &rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
@@ -322,11 +324,25 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
                 pixelEffects.destinationKey = keyOf(destination.surfaceDesc.ddckCKDestBlt);
             if (flags & DDBLT_KEYSRCOVERRIDE)
                 pixelEffects.overrideKey = keyOf(effects->ddckSrcColorkey);
+            // The key given with the call stands in for the destination's own.
+            if (flags & DDBLT_KEYDESTOVERRIDE)
+                pixelEffects.destinationKey = keyOf(effects->ddckDestColorkey);
             copyBlitPixels(from, fromRect, to, toRect, pixelEffects);
         }
     }
     write.finish(destinationRect);
     return DD_OK;
+}
+
+void toClientOfWindowedPrimary(const SurfaceObject &surface, RECT &rect)
+{
+    if (!(surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) || !surface.owner ||
+        (surface.owner->cooperativeLevelFlags & fullScreenFlags))
+        return;
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    ScreenToClient(gameWindow, &corners[0]);
+    ScreenToClient(gameWindow, &corners[1]);
+    rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
 HRESULT blitSurface(SurfaceObject &destination, const RECT *lpDestRect, SurfaceObject *source,
@@ -350,15 +366,11 @@ HRESULT blitSurface(SurfaceObject &destination, const RECT *lpDestRect, SurfaceO
     RECT destinationRect = {0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)};
     if (lpDestRect)
         destinationRect = *lpDestRect;
-    // In a window the game's rectangles on the primary surface are in screen coordinates.
-    if ((desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && destination.owner &&
-        !(destination.owner->cooperativeLevelFlags & fullScreenFlags)) {
-        POINT corners[2] = {{destinationRect.left, destinationRect.top},
-                            {destinationRect.right, destinationRect.bottom}};
-        ScreenToClient(gameWindow, &corners[0]);
-        ScreenToClient(gameWindow, &corners[1]);
-        destinationRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    }
+    // In a window the game's rectangles on the primary surface are in screen coordinates, the
+    // source's as well as the destination's.
+    toClientOfWindowedPrimary(destination, destinationRect);
+    if (source)
+        toClientOfWindowedPrimary(*source, sourceRect);
     BlitRect keptSource = blitRectOf(sourceRect), keptDestination = blitRectOf(destinationRect);
     if (source && !(flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL))) {
         // A copy that reaches outside either surface shows its part inside both at its scale.

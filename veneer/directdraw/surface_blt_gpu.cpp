@@ -14,7 +14,8 @@
 namespace {
 
 // Colour keys and mirrors are applied pixel by pixel on the CPU.
-constexpr DWORD perPixelFlags = DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE;
+constexpr DWORD perPixelFlags =
+    DDBLT_KEYSRC | DDBLT_KEYDEST | DDBLT_DDFX | DDBLT_KEYSRCOVERRIDE | DDBLT_KEYDESTOVERRIDE;
 
 // The GPU holds every surface as A8R8G8B8, so a copy there converts colours where the CPU
 // copy moves raw bits: only surfaces of one layout give the same pixels both ways. 8-bit
@@ -29,13 +30,14 @@ bool sameRgbLayout(const DDPIXELFORMAT &a, const DDPIXELFORMAT &b)
 
 // A source whose render target is newer than its CPU copy, and holds everything of it: not
 // the primary (whose CPU copy may wait for the presentation), nor a back buffer whose upload
-// is postponed, nor a surface with GDI drawing on it.
+// is postponed, nor a surface with GDI drawing on it, nor one the game wrote into through a
+// kept pointer since (the CPU copy's read-back keeps those writes).
 bool drawnOnGpu(const SurfaceObject &source)
 {
     const DWORD caps = source.surfaceDesc.ddsCaps.dwCaps;
     return (caps & DDSCAPS_3DDEVICE) && !(caps & (DDSCAPS_TEXTURE | DDSCAPS_PRIMARYSURFACE)) &&
            source.gpuWritten && !source.uploadDeferred && !source.dcState.handedOut &&
-           source.renderTarget;
+           source.renderTarget && !holdsUnreadGameWrites(source);
 }
 
 bool isMultisampled(d9::IDirect3DSurface9 *surface)

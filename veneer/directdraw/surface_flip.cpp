@@ -189,11 +189,16 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
         return deviceLost == 1 ? DDERR_SURFACELOST : DD_OK;
     flushBatch();
 
-    SurfaceObject &back = *front.backBuffer;
-    if (back.uploadDeferred) {
+    // Every back buffer's postponed upload lands before the memory rotates: with two, the
+    // second's pixels are shown by the next Flip and drawn over by the device before that.
+    // (The lock may have been left since the partners were found.)
+    partners = findExchangePartners(front, first, second);
+    for (SurfaceObject *back : {front.backBuffer, SUCCEEDED(partners) ? second : nullptr}) {
+        if (!back || !back->uploadDeferred)
+            continue;
         if (postponed == PostponedUpload::wholeSurface)
-            markEveryPixelPageWritten(back);
-        completeDeferredUpload(&back);
+            markEveryPixelPageWritten(*back);
+        completeDeferredUpload(back);
     }
 
     if (front.dcState.handedOut) {
@@ -208,7 +213,9 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
     // The chain may have changed while the lock was left: it is shown, but not exchanged.
     partners = findExchangePartners(front, first, second);
     SurfaceObject &shown = *front.backBuffer;
-    // The frame's blits reach the render target here, all in one upload.
+    // The frame's blits, and the game's writes through a kept pointer, reach the render target
+    // here, all in one upload.
+    takeInGameWritesOverDrawing(shown);
     uploadStagingAhead(shown);
     d9::IDirect3DSurface9 *nextTarget = SUCCEEDED(partners) ? targetAfterExchange(front, first, second) : nullptr;
     if (presentBackBuffer(shown, nextTarget) == D3DERR_DEVICELOST) {

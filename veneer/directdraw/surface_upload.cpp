@@ -314,10 +314,68 @@ void resetPixelWatch(SurfaceObject &surface)
         resetWriteWatchProc(surface.pixelMemory, bytes);
 }
 
+namespace {
+
+// Whether the game wrote into compared memory since its copy was last brought up to date:
+// through a pointer an earlier Lock handed out, nothing else announces such writes. A stale
+// copy tells nothing, and 8-bit pixels are never overwritten by a read-back.
+bool holdsGameWrites(const SurfaceObject &surface)
+{
+    const DWORD bits = surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount;
+    const SIZE_T bytes = watchedPixelBytes(surface);
+    return (bits == 16 || bits == 32) && surface.convertedCopy && !surface.pixelMemoryIsCallers &&
+           !surface.convertedCopyStale && bytes && memcmp(surface.pixelMemory, surface.convertedCopy, bytes) != 0;
+}
+
+// After a read-back: the pixels the game wrote since the last conversion (kept, as they were
+// before it) go back over what the device drew, in pixelMemory and in the staging copy, and the
+// render target is left to receive them with the next upload. The game wrote them after the
+// device drew: every draw first takes in what the game wrote before it.
+void keepGameWritesOverReadBack(SurfaceObject &surface, const BYTE *kept)
+{
+    const SurfaceGeometry geometry = geometryOf(surface);
+    const StagingHolder holder = {&surface, 0};
+    const SIZE_T rowBytes = SIZE_T(geometry.width) * geometry.bytesPerPixel;
+    d9::D3DLOCKED_RECT locked = {};
+    bool staged = stagingCovers(surface, holder) && SUCCEEDED(lockStaging(surface, holder, nullptr, locked));
+    if (staged && !pitchHolds(locked, SIZE_T(geometry.width) * 4)) {
+        unlockStaging(surface, holder);
+        staged = false;
+    }
+    PixelConversion conversion = conversionNow(surface);
+    for (DWORD y = 0; y < geometry.height; ++y) {
+        const SIZE_T rowOffset = SIZE_T(y) * rowBytes;
+        const BYTE *now = kept + rowOffset, *was = surface.convertedCopy + rowOffset;
+        std::size_t end = 0;
+        for (std::size_t x = findChangedPixelRun(now, was, geometry.width, geometry.bytesPerPixel, 0, end);
+             x < geometry.width;
+             x = findChangedPixelRun(now, was, geometry.width, geometry.bytesPerPixel, end, end)) {
+            const SIZE_T offset = x * geometry.bytesPerPixel;
+            memcpy(surface.pixelMemory + rowOffset + offset, now + offset, (end - x) * geometry.bytesPerPixel);
+            if (staged)
+                convertPixels(conversion, now + offset,
+                              static_cast<BYTE *>(locked.pBits) + SSIZE_T(y) * locked.Pitch + x * 4, DWORD(end - x));
+        }
+    }
+    if (staged) {
+        unlockStaging(surface, holder);
+        surface.stagingAhead = 1;
+    }
+}
+
+} // namespace
+
 void readBackDrawnColors(SurfaceObject &surface)
 {
     surface.gpuWritten = 0;
     flushBatch();
+    // Rare: only a game that writes through a kept pointer while the device draws pays this.
+    BYTE *kept = nullptr;
+    if (holdsGameWrites(surface)) {
+        kept = static_cast<BYTE *>(malloc(watchedPixelBytes(surface)));
+        if (kept)
+            memcpy(kept, surface.pixelMemory, watchedPixelBytes(surface));
+    }
     const bool resolve = multisamplingChosen(settings.antialiasingSetting);
     if (surface.renderTarget && surface.sysmemSurface) {
         if (resolve && surface.resolveTarget) {
@@ -340,6 +398,10 @@ void readBackDrawnColors(SurfaceObject &surface)
     default:
         // The staging copy has the drawn colours; 8-bit pixels cannot take them back.
         break;
+    }
+    if (kept) {
+        keepGameWritesOverReadBack(surface, kept);
+        free(kept);
     }
     // What pixelMemory holds now is what the staging copy stands for.
     if (surface.convertedCopy && !surface.pixelMemoryIsCallers) {
@@ -445,7 +507,9 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
 {
     SurfaceObject &objects = *holder.surface;
     if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
-        InterlockedExchange(&presentPending, 1);
+        // The presentation moves it to the render target; a Flip before it hands the staging
+        // copy to a back buffer, which must still know it is ahead.
+        markStagingAhead(surface);
         return;
     }
     if (isTextureSurface(surface)) {
@@ -512,7 +576,11 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
 
 void uploadStagingAhead(SurfaceObject &surface)
 {
-    if (surface.blitsUnconverted && direct3DDevice9) {
+    // Before the GPU copy changes, it takes in what the game wrote into compared memory,
+    // through a kept pointer too. While the device's drawing is newer, those writes are kept
+    // over it by the next read-back instead, and draws cost no comparison.
+    const bool mayHoldGameWrites = surface.convertedCopy && !surface.pixelMemoryIsCallers && !surface.gpuWritten;
+    if ((surface.blitsUnconverted || mayHoldGameWrites) && direct3DDevice9) {
         const StagingHolder holder = {&surface, 0};
         if (hasColorStaging(surface, holder) &&
             convertIntoStaging(surface, holder) == StagingResult::converted)
@@ -580,4 +648,15 @@ void readBackDrawnTexture(SurfaceObject &surface)
         surface.sysmemTexture->UnlockRect(0);
     }
     resetPixelWatch(surface);
+}
+
+void takeInGameWritesOverDrawing(SurfaceObject &surface)
+{
+    if (surface.gpuWritten && direct3DDevice9 && holdsGameWrites(surface))
+        readBackDrawnColors(surface);
+}
+
+bool holdsUnreadGameWrites(const SurfaceObject &surface)
+{
+    return holdsGameWrites(surface);
 }

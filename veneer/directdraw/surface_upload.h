@@ -62,3 +62,10 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
 // Moves a staging copy that blits left ahead into the render target, before anything draws
 // on the GPU or shows the render target.
 void uploadStagingAhead(SurfaceObject &surface);
+
+// A surface the device drew into, whose compared memory the game has written into since
+// (through a kept pointer): read back, with the game's pixels kept over the drawing, so that
+// what is shown or copied next holds both. Nothing when the memory holds no such writes.
+void takeInGameWritesOverDrawing(SurfaceObject &surface);
+// Whether compared memory holds writes of the game's that no conversion has seen.
+bool holdsUnreadGameWrites(const SurfaceObject &surface);
