@@ -206,3 +206,54 @@ TEST_F(Presentation, FitScalingKeepsTheAspectWithBlackBands)
 }
 
 } // namespace
+
+namespace {
+
+// Palette animation on an 8-bit full-screen flip chain reaches the screen, also after the
+// game looked at its back buffer through a read-only Lock of IDirectDrawSurface.
+TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
+{
+    SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}, {L"scaling", L"fit"}};
+    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    PALETTEENTRY entries[256] = {};
+    entries[1] = {0xFF, 0, 0, 0};
+    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface *back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(back->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (DWORD y = 0; y < locked.dwHeight; ++y)
+            memset(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch, 1, locked.dwWidth);
+        ASSERT_EQ(back->Unlock(locked.lpSurface), DD_OK);
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    }
+    EXPECT_EQ(probesThatDiffer({{clientToScreen(100, 100), 0xFF0000}}), "");
+
+    DDSURFACEDESC looked = {};
+    looked.dwSize = sizeof(looked);
+    ASSERT_EQ(back->Lock(nullptr, &looked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    ASSERT_EQ(back->Unlock(looked.lpSurface), DD_OK);
+    PALETTEENTRY green = {0, 0xFF, 0, 0};
+    ASSERT_EQ(palette->SetEntries(0, 1, 1, &green), DD_OK);
+    Sleep(300);
+    for (int flip = 0; flip < 3; ++flip) {
+        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        SCOPED_TRACE(flip);
+        EXPECT_EQ(probesThatDiffer({{clientToScreen(100, 100), 0x00FF00}}), "");
+    }
+    back->Release();
+}
+
+} // namespace
