@@ -210,7 +210,8 @@ TEST_F(Presentation, FitScalingKeepsTheAspectWithBlackBands)
 namespace {
 
 // Palette animation on an 8-bit full-screen flip chain reaches the screen, also after the
-// game looked at its back buffer through a read-only Lock of IDirectDrawSurface.
+// game looked at its back buffer through a read-only Lock of IDirectDrawSurface while a frame
+// written through IDirectDrawSurface7 waited for its Flip.
 TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}, {L"scaling", L"fit"}};
@@ -229,15 +230,18 @@ TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
     DDSCAPS caps = {DDSCAPS_BACKBUFFER};
     IDirectDrawSurface *back = nullptr;
     ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    IDirectDrawSurface7 *back7 = nullptr;
+    ASSERT_EQ(back->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&back7)), S_OK);
 
-    for (int frame = 0; frame < 2; ++frame) {
-        DDSURFACEDESC locked = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0)
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        DDSURFACEDESC2 locked = {};
         locked.dwSize = sizeof(locked);
-        ASSERT_EQ(back->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(back7->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
         for (DWORD y = 0; y < locked.dwHeight; ++y)
             memset(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch, 1, locked.dwWidth);
-        ASSERT_EQ(back->Unlock(locked.lpSurface), DD_OK);
-        ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        ASSERT_EQ(back7->Unlock(nullptr), DD_OK);
     }
     EXPECT_EQ(probesThatDiffer({{clientToScreen(100, 100), 0xFF0000}}), "");
 
@@ -253,6 +257,7 @@ TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
         SCOPED_TRACE(flip);
         EXPECT_EQ(probesThatDiffer({{clientToScreen(100, 100), 0x00FF00}}), "");
     }
+    back7->Release();
     back->Release();
 }
 
