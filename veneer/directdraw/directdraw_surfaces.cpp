@@ -63,13 +63,21 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
         static_cast<IDirectDraw *>(object)->SetCooperativeLevel(window, level);
         lock.lock();
         if (IsWindow(gameWindow) == 1) {
-            if (windowedLevel) {
-                const SIZE client = clientSizeOf(gameWindow);
-                width = DWORD(client.cx);
-                height = DWORD(client.cy);
+            const SIZE client = clientSizeOf(gameWindow);
+            if (windowedLevel && (client.cx <= 0 || client.cy <= 0)) {
+                // No client area to set a mode from yet: the surfaces stand at the
+                // application's size, and the primary follows the window once the program
+                // sizes it.
+                object->modeFollowsWindow = true;
+                object->followedClientSize = {};
+            } else {
+                if (windowedLevel) {
+                    width = DWORD(client.cx);
+                    height = DWORD(client.cy);
+                }
+                if (SUCCEEDED(setUpMode(object, lock, width, height)) && windowedLevel)
+                    followWindow(object);
             }
-            if (SUCCEEDED(setUpMode(object, lock, width, height)) && windowedLevel)
-                followWindow(object);
         }
     }
     SurfaceObject *surface = nullptr;
@@ -94,6 +102,11 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     lock.unlock();
     directDrawProxy->AddRef();
     return DD_OK;
+}
+
+bool sameSize(SIZE a, SIZE b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
 }
 
 // GetGDISurface: the first primary surface in the table, which is the newest one.
@@ -143,6 +156,50 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
                                     surface);
     return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface7,
                                 static_cast<IDirectDraw7 *>(directDraw7Proxy), surface);
+}
+
+HRESULT DirectDrawObject::followWindowWith(SurfaceObject &primary, POINT *moved)
+{
+    if (moved)
+        *moved = {0, 0};
+    ApiLockGuard lock;
+    const DWORD levelFlags = cooperativeLevelFlags;
+    if (!(primary.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) || !modeFollowsWindow ||
+        levelFlags == 0 || (levelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) || primary.backBuffer ||
+        primary.zBuffer || primary.pixelMemoryIsCallers || IsWindow(gameWindow) != 1)
+        return DD_OK;
+    const bool shown = direct3DDevice9 && primary.renderTarget;
+    const SIZE client = clientSizeOf(gameWindow);
+    // A minimised window, or one the program has not sized yet.
+    if (client.cx <= 0 || client.cy <= 0)
+        return shown ? DD_OK : DDERR_INVALIDRECT;
+    // The settings may have placed the window at another size once the mode was set; only the
+    // program's own sizing asks for a new mode.
+    const bool newMode = !direct3DDevice9 || !sameSize(client, followedClientSize);
+    const DWORD width = newMode ? DWORD(client.cx) : settings.appWidth;
+    const DWORD height = newMode ? DWORD(client.cy) : settings.appHeight;
+    if (!newMode && primary.surfaceDesc.dwWidth == width && primary.surfaceDesc.dwHeight == height)
+        return DD_OK;
+    if (primary.surfaceDesc.dwWidth != width || primary.surfaceDesc.dwHeight != height) {
+        const HRESULT relaid = primary.relayPixels(width, height);
+        if (FAILED(relaid))
+            return shown ? DD_OK : relaid;
+    }
+    if (newMode) {
+        POINT before = {0, 0}, after = {0, 0};
+        ClientToScreen(gameWindow, &before);
+        if (SUCCEEDED(setUpMode(this, lock, width, height)))
+            followWindow(this);
+        ClientToScreen(gameWindow, &after);
+        if (moved)
+            *moved = {after.x - before.x, after.y - before.y};
+    }
+    if (!direct3DDevice9)
+        return DDERR_SURFACELOST;
+    // A mode that was already the one asked for leaves the surfaces' objects alone.
+    if (!primary.renderTarget)
+        primary.recreateResources();
+    return DD_OK;
 }
 
 HRESULT DirectDrawObject::duplicateSurface(const void *, void **)

@@ -441,8 +441,22 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
 
 } // namespace
 
+// A windowed primary first follows the window the game draws into; while nothing can show
+// it, a blit onto it draws nothing and says so.
 HRESULT SurfaceObject::blt(SurfaceForm form, LPRECT lpDestRect, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
 {
+    RECT destination = {};
+    if (owner && !(dwFlags & internalCallBit)) {
+        POINT moved = {0, 0};
+        const HRESULT followed = owner->followWindowWith(*this, &moved);
+        if (FAILED(followed))
+            return followed;
+        if (lpDestRect && (moved.x || moved.y)) {
+            destination = *lpDestRect;
+            OffsetRect(&destination, moved.x, moved.y);
+            lpDestRect = &destination;
+        }
+    }
     return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, bltFormOf(form));
 }
 
@@ -453,5 +467,13 @@ HRESULT SurfaceObject::bltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD 
 
 HRESULT SurfaceObject::bltFast(SurfaceForm form, DWORD dwX, DWORD dwY, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
 {
+    if (owner) {
+        POINT moved = {0, 0};
+        const HRESULT followed = owner->followWindowWith(*this, &moved);
+        if (FAILED(followed))
+            return followed;
+        dwX += DWORD(moved.x);
+        dwY += DWORD(moved.y);
+    }
     return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, bltFormOf(form));
 }
