@@ -1,5 +1,6 @@
 // Surface creation and lookup methods of the DirectDraw object.
 #include "common/api_lock.h"
+#include "core/surface_layout.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
@@ -104,6 +105,23 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     return DD_OK;
 }
 
+// What no surface can be, refused before anything (the mode set up for a first surface
+// included) happens: a width or height of 0 given, both memory kinds at once, a FourCC no
+// surface is served in.
+HRESULT refusedDescriptor(const DDSURFACEDESC2 &descriptor)
+{
+    if (((descriptor.dwFlags & DDSD_WIDTH) && descriptor.dwWidth == 0) ||
+        ((descriptor.dwFlags & DDSD_HEIGHT) && descriptor.dwHeight == 0))
+        return DDERR_INVALIDPARAMS;
+    constexpr DWORD bothMemories = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+    if ((descriptor.ddsCaps.dwCaps & bothMemories) == bothMemories)
+        return DDERR_INVALIDCAPS;
+    const DWORD fourCC = descriptor.ddpfPixelFormat.dwFourCC;
+    if ((descriptor.dwFlags & DDSD_PIXELFORMAT) && fourCC != 0 && !isBlockCompressedFourCC(fourCC))
+        return DDERR_INVALIDPIXELFORMAT;
+    return DD_OK;
+}
+
 bool sameSize(SIZE a, SIZE b)
 {
     return a.cx == b.cx && a.cy == b.cy;
@@ -135,6 +153,8 @@ HRESULT handOutPrimarySurface(SurfaceForm form, void **out)
 // IDirectDrawSurface; the later versions through the surface proxy of their own version.
 HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, void **surface, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!descriptor || !surface)
         return E_INVALIDARG;
     const DWORD size = *static_cast<const DWORD *>(descriptor);
@@ -142,6 +162,8 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
         const DDSURFACEDESC &shortDescriptor = *static_cast<const DDSURFACEDESC *>(descriptor);
         if (size != sizeof(DDSURFACEDESC))
             return DDERR_INVALIDPARAMS;
+        if (const HRESULT refused = refusedDescriptor(longSurfaceDescriptor(shortDescriptor)))
+            return refused;
         if (!direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
             (shortDescriptor.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
             return DDERR_NOCOOPERATIVELEVELSET;
@@ -151,6 +173,8 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
     if (size != sizeof(DDSURFACEDESC2))
         return DDERR_INVALIDPARAMS;
     const DDSURFACEDESC2 &longDescriptor = *static_cast<const DDSURFACEDESC2 *>(descriptor);
+    if (const HRESULT refused = refusedDescriptor(longDescriptor))
+        return refused;
     if (form == DirectDrawForm::directDraw4)
         return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface4, directDraw4Proxy,
                                     surface);

@@ -427,6 +427,14 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
     if (right > LONG_MAX || bottom > LONG_MAX)
         return DDERR_INVALIDRECT;
     const RECT destinationRect = {LONG(x), LONG(y), LONG(right), LONG(bottom)};
+    // BltFast does not clip: a copy that reaches past the destination is no copy. A windowed
+    // primary is the exception, its position being on the screen, of which the window shows
+    // a part.
+    const DDSURFACEDESC2 &desc = destination.surfaceDesc;
+    const bool windowedPrimary = (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && destination.owner &&
+                                 !(destination.owner->cooperativeLevelFlags & fullScreenFlags);
+    if (!windowedPrimary && (right > std::int64_t(desc.dwWidth) || bottom > std::int64_t(desc.dwHeight)))
+        return DDERR_INVALIDRECT;
 
     DWORD flags = 0;
     if (trans & DDBLTFAST_SRCCOLORKEY)
