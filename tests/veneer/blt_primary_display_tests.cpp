@@ -74,12 +74,18 @@ TEST_F(BltOnScreen, ASpriteHangingOverTheEdgeShowsItsVisiblePartUnscaled)
     EXPECT_SCREEN_COLOUR(window, width - 2, 110, red);
     EXPECT_SCREEN_COLOUR(window, width - 40, 110, black);
 
-    // BltFast past the corner of an off-screen surface of the screen's size clips the same way.
+    // BltFast does not clip: past the corner of an off-screen surface of the screen's size it
+    // copies nothing and says so; up to the corner it copies.
     IDirectDrawSurface7 *screen = createOffscreen(width, height);
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->BltFast(width - 16, height - 16, sprite, nullptr, DDBLTFAST_WAIT), DD_OK);
-    const SurfacePixels copied = lockedPixels(screen);
+    EXPECT_EQ(screen->BltFast(width - 16, height - 16, sprite, nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+    SurfacePixels copied = lockedPixels(screen);
     ASSERT_EQ(copied.width, width);
+    for (DWORD x = width - 16; x < width; ++x)
+        EXPECT_NE(copied.at(x, height - 1), red565) << "column " << x;
+    RECT corner = {0, 0, 16, 16};
+    ASSERT_EQ(screen->BltFast(width - 16, height - 16, sprite, &corner, DDBLTFAST_WAIT), DD_OK);
+    copied = lockedPixels(screen);
     for (DWORD x = width - 16; x < width; ++x)
         EXPECT_EQ(copied.at(x, height - 1), red565) << "column " << x;
 }

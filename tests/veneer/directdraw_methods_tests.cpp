@@ -60,12 +60,10 @@ void expectFixedCaps(const DDCAPS_DX7 &caps, const char *which)
 TEST_F(Methods, GetCapsWritesAsMuchAsEachCallersSizeSays)
 {
     const struct { DWORD given; DWORD written; DWORD reported; } cases[] = {
-        {0, fullCapsSize, fullCapsSize},
+        {172, 172, 172},                       // DirectX 1
         {316, 316, 316},                       // DirectX 3
         {364, 364, 364},                       // DirectX 5
         {fullCapsSize, fullCapsSize, fullCapsSize},
-        {500, fullCapsSize, 500},
-        {8, 8, 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "dwSize " << c.given);

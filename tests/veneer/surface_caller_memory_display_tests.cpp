@@ -256,6 +256,76 @@ TEST_F(CallerMemoryOnScreen, AWindowedProgramsNewPrimaryFollowsItsResizedWindow)
     }
 }
 
+// A program that makes its window without a client area, its primary and the clipper, and
+// only then sizes the window to its picture: the first frame blitted to the client area shows
+// whole, and so does a frame after the window is resized. No surface of 0 x 0 is made, and
+// while nothing can show the primary a blit onto it says so.
+TEST_F(CallerMemoryOnScreen, APrimaryMadeBeforeTheProgramSizesItsWindowShowsItsFirstFrame)
+{
+    window = makeGameWindow(40, 30);
+    ASSERT_NE(window, nullptr);
+    SetWindowLongW(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    pumpMessages();
+    RECT client = {};
+    GetClientRect(window, &client);
+    ASSERT_TRUE(IsRectEmpty(&client)) << "the window starts with a client area";
+    IDirectDraw *first = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
+    ASSERT_EQ(first->QueryInterface(IID_IDirectDraw2, directDraw2.outVoid()), DD_OK);
+    ASSERT_EQ(first->QueryInterface(IID_IDirectDraw7, reinterpret_cast<void **>(&directDraw)), DD_OK);
+    first->Release();
+    ASSERT_EQ(directDraw2->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    ComHolder<IDirectDrawSurface> primary;
+    ASSERT_NO_FATAL_FAILURE(makePrimaryWithClipper(primary));
+    DDSURFACEDESC made = {};
+    made.dwSize = sizeof(made);
+    ASSERT_EQ(primary->GetSurfaceDesc(&made), DD_OK);
+    EXPECT_GT(made.dwWidth, 0u);
+    EXPECT_GT(made.dwHeight, 0u);
+
+    ComHolder<IDirectDrawSurface> picture;
+    DDSURFACEDESC desc = shortOffscreenDescriptor();
+    ASSERT_EQ(directDraw2->CreateSurface(&desc, picture.out(), nullptr), DD_OK);
+    DDSURFACEDESC locked = {};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(picture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    ASSERT_EQ(locked.lPitch, LONG(width * 2));
+    drawPicture(static_cast<WORD *>(locked.lpSurface));
+    ASSERT_EQ(picture->Unlock(locked.lpSurface), DD_OK);
+
+    RECT nowhere = clientOnScreen(window, {0, 0, 0, 0});
+    EXPECT_EQ(primary->Blt(&nowhere, picture.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(primary->Blt(nullptr, picture.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(primary->BltFast(0, 0, picture.get(), nullptr, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+
+    sizeClientArea(width, height);
+    RECT onScreen = clientOnScreen(window, {0, 0, LONG(width), LONG(height)});
+    ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    expectPictureOnScreen();
+    EXPECT_EQ(widthOf(primary.get()), width);
+
+    // The window made larger: the picture, stretched onto the new client area, shows whole.
+    sizeClientArea(800, 600);
+    onScreen = clientOnScreen(window, {0, 0, 800, 600});
+    ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_SCREEN_COLOUR(window, 125, 250, red);
+    EXPECT_SCREEN_COLOUR(window, 625, 375, green);
+    EXPECT_SCREEN_COLOUR(window, 12, 12, blue);
+    EXPECT_SCREEN_COLOUR(window, 798, 598, green);
+    EXPECT_EQ(widthOf(primary.get()), 800u);
+
+    // And smaller again.
+    sizeClientArea(320, 240);
+    onScreen = clientOnScreen(window, {0, 0, 320, 240});
+    ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_SCREEN_COLOUR(window, 50, 100, red);
+    EXPECT_SCREEN_COLOUR(window, 250, 150, green);
+    EXPECT_SCREEN_COLOUR(window, 5, 5, blue);
+    EXPECT_SCREEN_COLOUR(window, 318, 238, green);
+    EXPECT_EQ(widthOf(primary.get()), 320u);
+}
+
 // A mode the program asked for stays when its window has another size.
 TEST_F(CallerMemoryOnScreen, APrimaryKeepsTheModeTheProgramAskedFor)
 {

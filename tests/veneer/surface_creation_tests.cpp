@@ -33,10 +33,6 @@ TEST_F(Creation, CapsAndPixelFormatDefaults)
     zFormat.dwFlags = DDPF_ZBUFFER;
     zFormat.dwZBufferBitDepth = 24;
     zFormat.dwZBitMask = 0xFFFFFF;
-    DDPIXELFORMAT yuy2 = fourCCFormat(fourCC('Y', 'U', 'Y', '2'));
-    DDPIXELFORMAT yuy2Cleared = yuy2;
-    yuy2Cleared.dwFourCC = 0;
-    yuy2Cleared.dwRGBBitCount = 16;
 
     const DefaultsCase cases[] = {
         {"nothing but dwSize: a primary surface", descriptor(0, 0),
@@ -57,9 +53,6 @@ TEST_F(Creation, CapsAndPixelFormatDefaults)
         {"8-bit format kept as given", withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8),
                                                   rgbFormat(8, rgb | DDPF_PALETTEINDEXED8, 0, 0, 0, 0)),
          DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 8, 8, rgbFormat(8, rgb | DDPF_PALETTEINDEXED8, 0, 0, 0, 0)},
-        {"YUY2 is no block format: cleared to the default depth, flags kept",
-         withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 16, 4), yuy2),
-         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, 16, 4, yuy2Cleared},
         {"DXT3 texture", withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 16, 16), fourCCFormat(fourCC('D', 'X', 'T', '3'))),
          DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 16, 16, fourCCFormat(fourCC('D', 'X', 'T', '3'))},
     };

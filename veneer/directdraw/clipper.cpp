@@ -79,11 +79,30 @@ HRESULT STDMETHODCALLTYPE ClipperObject::IsClipListChanged(WINBOOL *lpbChanged)
     return DD_OK;
 }
 
+// A clip list is a region of rectangles whose header describes the data that follows it; a
+// clipper that clips to its window has its list from the window.
 HRESULT STDMETHODCALLTYPE ClipperObject::SetClipList(LPRGNDATA lpClipList, DWORD)
 {
     ApiLockGuard lock;
+    if (window)
+        return DDERR_CLIPPERISUSINGHWND;
     if (!lpClipList)
         return DD_OK;
+    if (IsBadReadPtr(lpClipList, sizeof(RGNDATAHEADER)))
+        return DDERR_INVALIDPARAMS;
+    const RGNDATAHEADER &header = lpClipList->rdh;
+    constexpr DWORD largestCount = (0xFFFFFFFFu - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+    if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES ||
+        header.nCount > largestCount ||
+        (header.nRgnSize != 0 && header.nRgnSize < header.nCount * sizeof(RECT)))
+        return DDERR_INVALIDCLIPLIST;
+    const RECT *rectangles = reinterpret_cast<const RECT *>(lpClipList->Buffer);
+    if (header.nCount > 0 && IsBadReadPtr(rectangles, header.nCount * sizeof(RECT)))
+        return DDERR_INVALIDPARAMS;
+    for (DWORD i = 0; i < header.nCount; ++i) {
+        if (rectangles[i].left > rectangles[i].right || rectangles[i].top > rectangles[i].bottom)
+            return DDERR_INVALIDCLIPLIST;
+    }
     // The header is always there; the first bytes of the rectangles only when the header
     // says there is a rectangle, so an empty region of a bare header is not read past.
     BYTE kept[clipListBytes] = {};

@@ -3,6 +3,7 @@
 #include "common/version_front.h"
 
 class DirectDrawObject;
+class SurfaceObject;
 
 // Which DirectDraw interface version was called: the implementation needs it where the
 // versions differ (the descriptor, the surface form handed out, the DirectDraw proxy a new
@@ -150,8 +151,23 @@ public:
     // windowed level, not asked for by the game, and the client area had this size once the
     // mode was set (the settings may have sized the window otherwise): a later primary
     // follows the window when the program has sized it anew.
+    // A primary made while the window had no client area stands at the application's size
+    // (the desktop's, before any mode) and records the size {0, 0}, so that the first use
+    // after the program sizes its window sets the mode up.
     bool modeFollowsWindow = false;
     SIZE followedClientSize = {};
+
+    // A windowed primary shows the window the program draws into: when the program has sized
+    // its window anew since the mode was set (or no mode could be set yet), the mode is set
+    // up at the window's client size and the primary laid out at it; a primary made before
+    // the mode takes the mode's size. Called by the primary's Blt, BltFast, Lock, GetDC and
+    // GetSurfaceDesc without apiLock held by the library. DD_OK when the primary can show
+    // what is drawn into it; DDERR_INVALIDRECT while the window has no client area and
+    // nothing shows the primary; DDERR_SURFACEBUSY while it is locked or its DC is out and
+    // nothing shows it; the mode's failure as DDERR_SURFACELOST. The mode's placement may
+    // move the window: moved, when given, receives how far its client area went, so that the
+    // screen coordinates the game computed before the call still name the client area.
+    HRESULT followWindowWith(SurfaceObject &primary, POINT *moved = nullptr);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

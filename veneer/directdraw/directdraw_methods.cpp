@@ -1,6 +1,7 @@
 // The DirectDraw object's methods other than surfaces and the display-mode lifecycle:
 // palettes, clippers, the adapter's modes, capabilities, the display mode, video memory and
 // the device identity. The object reports one fixed, generous display driver.
+#include <cstddef>
 #include <new>
 
 #include "common/api_lock.h"
@@ -68,16 +69,30 @@ DDCAPS_DX7 fixedCaps()
     return caps;
 }
 
-// Each caller's structure takes as much of the caps as its dwSize says it holds (all of
-// them for 0), never more than the DirectX 7 layout has.
+// The published layouts of the caps: DirectX 1 (the fields before the blit caps between
+// memory kinds), 3, 5, and 6 and 7 (one layout).
+constexpr DWORD capsSizes[] = {offsetof(DDCAPS_DX3, dwSVBCaps), sizeof(DDCAPS_DX3), sizeof(DDCAPS_DX5),
+                               sizeof(DDCAPS_DX6), sizeof(DDCAPS_DX7)};
+static_assert(capsSizes[0] == 172 && capsSizes[1] == 316 && capsSizes[2] == 364 && capsSizes[4] == 380,
+              "the published sizes of DDCAPS");
+
+bool isCapsSize(DWORD size)
+{
+    for (DWORD published : capsSizes) {
+        if (size == published)
+            return true;
+    }
+    return false;
+}
+
+// Each caller's structure, of one of the published sizes, takes as much of the caps as its
+// layout holds.
 void writeCaps(DDCAPS *target, const DDCAPS_DX7 &caps)
 {
-    DWORD size = target->dwSize;
-    DWORD reported = size == 0 ? static_cast<DWORD>(sizeof(caps)) : size;
-    DWORD written = reported < sizeof(caps) ? reported : static_cast<DWORD>(sizeof(caps));
+    const DWORD size = target->dwSize;
     DDCAPS_DX7 copy = caps;
-    copy.dwSize = reported;
-    memcpy(target, &copy, written);
+    copy.dwSize = size;
+    memcpy(target, &copy, size);
 }
 
 // The published sizes of a surface descriptor. The filter fields EnumDisplayModes reads lie
@@ -243,8 +258,11 @@ void fillDeviceIdentifier(Identifier &id)
 
 } // namespace
 
-HRESULT DirectDrawObject::createClipper(DWORD, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *)
+// None of the objects takes part in aggregation.
+HRESULT DirectDrawObject::createClipper(DWORD, LPDIRECTDRAWCLIPPER *lplpDDClipper, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!lplpDDClipper)
         return E_INVALIDARG;
     ApiLockGuard lock;
@@ -253,8 +271,10 @@ HRESULT DirectDrawObject::createClipper(DWORD, LPDIRECTDRAWCLIPPER *lplpDDClippe
     return clipper ? DD_OK : E_OUTOFMEMORY;
 }
 
-HRESULT DirectDrawObject::createPalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *)
+HRESULT DirectDrawObject::createPalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, LPDIRECTDRAWPALETTE *lplpDDPalette, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     // A palette is always made from the game's colours; without a table there are none.
     if (!lplpDDPalette || !lpColorTable)
         return E_INVALIDARG;
@@ -277,6 +297,9 @@ HRESULT DirectDrawObject::getCaps(LPDDCAPS lpDDDriverCaps, LPDDCAPS lpDDHELCaps)
 {
     if (!lpDDDriverCaps && !lpDDHELCaps)
         return E_INVALIDARG;
+    if ((lpDDDriverCaps && !isCapsSize(lpDDDriverCaps->dwSize)) ||
+        (lpDDHELCaps && !isCapsSize(lpDDHELCaps->dwSize)))
+        return DDERR_INVALIDPARAMS;
     ApiLockGuard lock;
     // Driver and emulation report the same.
     const DDCAPS_DX7 caps = fixedCaps();

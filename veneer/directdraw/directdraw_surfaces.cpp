@@ -1,5 +1,6 @@
 // Surface creation and lookup methods of the DirectDraw object.
 #include "common/api_lock.h"
+#include "core/surface_layout.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
@@ -63,13 +64,21 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
         static_cast<IDirectDraw *>(object)->SetCooperativeLevel(window, level);
         lock.lock();
         if (IsWindow(gameWindow) == 1) {
-            if (windowedLevel) {
-                const SIZE client = clientSizeOf(gameWindow);
-                width = DWORD(client.cx);
-                height = DWORD(client.cy);
+            const SIZE client = clientSizeOf(gameWindow);
+            if (windowedLevel && (client.cx <= 0 || client.cy <= 0)) {
+                // No client area to set a mode from yet: the surfaces stand at the
+                // application's size, and the primary follows the window once the program
+                // sizes it.
+                object->modeFollowsWindow = true;
+                object->followedClientSize = {};
+            } else {
+                if (windowedLevel) {
+                    width = DWORD(client.cx);
+                    height = DWORD(client.cy);
+                }
+                if (SUCCEEDED(setUpMode(object, lock, width, height)) && windowedLevel)
+                    followWindow(object);
             }
-            if (SUCCEEDED(setUpMode(object, lock, width, height)) && windowedLevel)
-                followWindow(object);
         }
     }
     SurfaceObject *surface = nullptr;
@@ -94,6 +103,28 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     lock.unlock();
     directDrawProxy->AddRef();
     return DD_OK;
+}
+
+// What no surface can be, refused before anything (the mode set up for a first surface
+// included) happens: a width or height of 0 given, both memory kinds at once, a FourCC no
+// surface is served in.
+HRESULT refusedDescriptor(const DDSURFACEDESC2 &descriptor)
+{
+    if (((descriptor.dwFlags & DDSD_WIDTH) && descriptor.dwWidth == 0) ||
+        ((descriptor.dwFlags & DDSD_HEIGHT) && descriptor.dwHeight == 0))
+        return DDERR_INVALIDPARAMS;
+    constexpr DWORD bothMemories = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+    if ((descriptor.ddsCaps.dwCaps & bothMemories) == bothMemories)
+        return DDERR_INVALIDCAPS;
+    const DWORD fourCC = descriptor.ddpfPixelFormat.dwFourCC;
+    if ((descriptor.dwFlags & DDSD_PIXELFORMAT) && fourCC != 0 && !isBlockCompressedFourCC(fourCC))
+        return DDERR_INVALIDPIXELFORMAT;
+    return DD_OK;
+}
+
+bool sameSize(SIZE a, SIZE b)
+{
+    return a.cx == b.cx && a.cy == b.cy;
 }
 
 // GetGDISurface: the first primary surface in the table, which is the newest one.
@@ -122,6 +153,8 @@ HRESULT handOutPrimarySurface(SurfaceForm form, void **out)
 // IDirectDrawSurface; the later versions through the surface proxy of their own version.
 HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, void **surface, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!descriptor || !surface)
         return E_INVALIDARG;
     const DWORD size = *static_cast<const DWORD *>(descriptor);
@@ -129,6 +162,8 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
         const DDSURFACEDESC &shortDescriptor = *static_cast<const DDSURFACEDESC *>(descriptor);
         if (size != sizeof(DDSURFACEDESC))
             return DDERR_INVALIDPARAMS;
+        if (const HRESULT refused = refusedDescriptor(longSurfaceDescriptor(shortDescriptor)))
+            return refused;
         if (!direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
             (shortDescriptor.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
             return DDERR_NOCOOPERATIVELEVELSET;
@@ -138,11 +173,57 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
     if (size != sizeof(DDSURFACEDESC2))
         return DDERR_INVALIDPARAMS;
     const DDSURFACEDESC2 &longDescriptor = *static_cast<const DDSURFACEDESC2 *>(descriptor);
+    if (const HRESULT refused = refusedDescriptor(longDescriptor))
+        return refused;
     if (form == DirectDrawForm::directDraw4)
         return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface4, directDraw4Proxy,
                                     surface);
     return createSurfaceThrough(this, longDescriptor, IID_IDirectDrawSurface7,
                                 static_cast<IDirectDraw7 *>(directDraw7Proxy), surface);
+}
+
+HRESULT DirectDrawObject::followWindowWith(SurfaceObject &primary, POINT *moved)
+{
+    if (moved)
+        *moved = {0, 0};
+    ApiLockGuard lock;
+    const DWORD levelFlags = cooperativeLevelFlags;
+    if (!(primary.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) || !modeFollowsWindow ||
+        levelFlags == 0 || (levelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) || primary.backBuffer ||
+        primary.zBuffer || primary.pixelMemoryIsCallers || IsWindow(gameWindow) != 1)
+        return DD_OK;
+    const bool shown = direct3DDevice9 && primary.renderTarget;
+    const SIZE client = clientSizeOf(gameWindow);
+    // A minimised window, or one the program has not sized yet.
+    if (client.cx <= 0 || client.cy <= 0)
+        return shown ? DD_OK : DDERR_INVALIDRECT;
+    // The settings may have placed the window at another size once the mode was set; only the
+    // program's own sizing asks for a new mode.
+    const bool newMode = !direct3DDevice9 || !sameSize(client, followedClientSize);
+    const DWORD width = newMode ? DWORD(client.cx) : settings.appWidth;
+    const DWORD height = newMode ? DWORD(client.cy) : settings.appHeight;
+    if (!newMode && primary.surfaceDesc.dwWidth == width && primary.surfaceDesc.dwHeight == height)
+        return DD_OK;
+    if (primary.surfaceDesc.dwWidth != width || primary.surfaceDesc.dwHeight != height) {
+        const HRESULT relaid = primary.relayPixels(width, height);
+        if (FAILED(relaid))
+            return shown ? DD_OK : relaid;
+    }
+    if (newMode) {
+        POINT before = {0, 0}, after = {0, 0};
+        ClientToScreen(gameWindow, &before);
+        if (SUCCEEDED(setUpMode(this, lock, width, height)))
+            followWindow(this);
+        ClientToScreen(gameWindow, &after);
+        if (moved)
+            *moved = {after.x - before.x, after.y - before.y};
+    }
+    if (!direct3DDevice9)
+        return DDERR_SURFACELOST;
+    // A mode that was already the one asked for leaves the surfaces' objects alone.
+    if (!primary.renderTarget)
+        primary.recreateResources();
+    return DD_OK;
 }
 
 HRESULT DirectDrawObject::duplicateSurface(const void *, void **)

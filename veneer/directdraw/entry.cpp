@@ -141,8 +141,11 @@ HRESULT WINAPI ReleaseDDThreadLock()
     return DD_OK;
 }
 
-HRESULT WINAPI DirectDrawCreate(GUID *, LPDIRECTDRAW *out, IUnknown *)
+// The objects take no part in aggregation: a controlling outer object is refused.
+HRESULT WINAPI DirectDrawCreate(GUID *, LPDIRECTDRAW *out, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!out)
         return E_INVALIDARG;
     if (!lookUpWriteWatchOnce())
@@ -150,8 +153,10 @@ HRESULT WINAPI DirectDrawCreate(GUID *, LPDIRECTDRAW *out, IUnknown *)
     return createDirectDrawFor(IID_IDirectDraw, reinterpret_cast<void **>(out));
 }
 
-HRESULT WINAPI DirectDrawCreateEx(GUID *, LPVOID *out, REFIID iid, IUnknown *)
+HRESULT WINAPI DirectDrawCreateEx(GUID *, LPVOID *out, REFIID iid, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!out)
         return E_INVALIDARG;
     if (iid != IID_IDirectDraw7) {
@@ -163,8 +168,10 @@ HRESULT WINAPI DirectDrawCreateEx(GUID *, LPVOID *out, REFIID iid, IUnknown *)
     return createDirectDrawFor(IID_IDirectDraw7, out);
 }
 
-HRESULT WINAPI DirectDrawCreateClipper(DWORD, LPDIRECTDRAWCLIPPER *out, IUnknown *)
+HRESULT WINAPI DirectDrawCreateClipper(DWORD, LPDIRECTDRAWCLIPPER *out, IUnknown *outer)
 {
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     if (!out)
         return E_INVALIDARG;
     ClipperObject *clipper = ClipperObject::create();

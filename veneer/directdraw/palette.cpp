@@ -16,24 +16,28 @@ constexpr PALETTEENTRY white = {0xFF, 0xFF, 0xFF, 0xFF};
 // flag (the smallest when several are given, all 256 when none is), one byte each with
 // DDPCAPS_8BITENTRIES. A game that makes a 16-colour palette hands over 16 entries, and
 // nothing past them is read.
-DWORD colorTableBytes(DWORD caps)
+DWORD paletteEntries(DWORD caps)
 {
-    DWORD entries = PaletteObject::entryCount;
     if (caps & DDPCAPS_1BIT)
-        entries = 2;
-    else if (caps & DDPCAPS_2BIT)
-        entries = 4;
-    else if (caps & DDPCAPS_4BIT)
-        entries = 16;
-    DWORD entrySize = (caps & DDPCAPS_8BITENTRIES) ? 1 : sizeof(PALETTEENTRY);
-    return entries * entrySize;
+        return 2;
+    if (caps & DDPCAPS_2BIT)
+        return 4;
+    if (caps & DDPCAPS_4BIT)
+        return 16;
+    return PaletteObject::entryCount;
 }
 
-// A range of entries lies inside the table; base + count is not formed, so that no sum can
-// wrap around into a small number.
-bool rangeFits(DWORD base, DWORD count)
+DWORD colorTableBytes(DWORD caps)
 {
-    return base <= PaletteObject::entryCount && count <= PaletteObject::entryCount - base;
+    DWORD entrySize = (caps & DDPCAPS_8BITENTRIES) ? 1 : sizeof(PALETTEENTRY);
+    return paletteEntries(caps) * entrySize;
+}
+
+// A range of entries lies inside a table of so many entries; base + count is not formed, so
+// that no sum can wrap around into a small number.
+bool rangeFits(DWORD base, DWORD count, DWORD entries = PaletteObject::entryCount)
+{
+    return base <= entries && count <= entries - base;
 }
 
 // Every surface that shows this palette loses it (surfaces hold no reference on it).
@@ -161,11 +165,14 @@ HRESULT STDMETHODCALLTYPE PaletteObject::Initialize(LPDIRECTDRAW, DWORD, LPPALET
     return E_NOTIMPL;
 }
 
+// A palette of 2, 4 or 16 colours takes no entry past its last.
 HRESULT STDMETHODCALLTYPE PaletteObject::SetEntries(DWORD, DWORD dwStartingEntry, DWORD dwCount, LPPALETTEENTRY lpEntries)
 {
-    if (!lpEntries || !rangeFits(dwStartingEntry, dwCount))
+    if (!lpEntries)
         return E_INVALIDARG;
     ApiLockGuard lock;
+    if (!rangeFits(dwStartingEntry, dwCount, paletteEntries(caps)))
+        return DDERR_INVALIDPARAMS;
     memcpy(entries + dwStartingEntry, lpEntries, dwCount * sizeof(PALETTEENTRY));
     keepBlackAndWhite();
     refreshScreenShowingPalette(this);

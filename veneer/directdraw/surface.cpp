@@ -318,6 +318,63 @@ void SurfaceObject::chargeVideoMemory()
     freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
 }
 
+HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
+{
+    ApiLockGuard lock;
+    const DDPIXELFORMAT &format = surfaceDesc.ddpfPixelFormat;
+    if (pixelMemoryIsCallers || format.dwFourCC != 0 || !pixelMemory)
+        return DDERR_INVALIDPARAMS;
+    if (gameLocks > 0 || dcState.handedOut)
+        return DDERR_SURFACEBUSY;
+    auto layout = surfaceLayout(width, height, format.dwRGBBitCount, 0);
+    if (!layout || width == 0 || height == 0)
+        return DDERR_INVALIDPARAMS;
+    if (layout->allocationBytes > pixelMemoryBytes) {
+        const bool compared = convertedCopy != nullptr;
+        BYTE *block = static_cast<BYTE *>(
+            VirtualAlloc(nullptr, layout->allocationBytes,
+                         MEM_RESERVE | MEM_COMMIT | (compared ? 0 : MEM_WRITE_WATCH), PAGE_READWRITE));
+        BYTE *copy = compared ? static_cast<BYTE *>(VirtualAlloc(nullptr, layout->allocationBytes,
+                                                                  MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+                              : nullptr;
+        if (!block || (compared && !copy)) {
+            if (block)
+                VirtualFree(block, 0, MEM_RELEASE);
+            return DDERR_OUTOFMEMORY;
+        }
+        // Only the block of the latest Lock is kept: one given way to before is older still.
+        if (retiredPixelMemory)
+            VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
+        retiredPixelMemory = pixelMemory;
+        if (convertedCopy)
+            VirtualFree(convertedCopy, 0, MEM_RELEASE);
+        pixelMemory = block;
+        convertedCopy = copy;
+        pixelMemoryBytes = layout->allocationBytes;
+    } else {
+        memset(pixelMemory, 0, layout->pixelBytes);
+    }
+    releaseResources();
+    // The device context's DIB had the old size; the next GetDC makes one of the new. (The DC
+    // goes first, or the bitmap selected into it would not be freed.)
+    if (dcState.dc)
+        DeleteDC(dcState.dc);
+    if (dcState.bitmap)
+        DeleteObject(dcState.bitmap);
+    free(dcState.bitmapInfo);
+    dcState = {};
+    surfaceDesc.dwWidth = width;
+    surfaceDesc.dwHeight = height;
+    surfaceDesc.lPitch = LONG(layout->pitch);
+    surfaceDesc.lpSurface = pixelMemory;
+    pixelBytes = layout->pixelBytes;
+    convertedCopyStale = 1;
+    gpuWritten = 0;
+    uploadDeferred = 0;
+    isLocked = 0;
+    return DD_OK;
+}
+
 HRESULT SurfaceObject::buildFlipChain(DWORD defaultWidth, DWORD defaultHeight,
                                       DWORD defaultBitsPerPixel)
 {

@@ -265,6 +265,9 @@ public:
     PALETTEENTRY convertedPalette[256] = {};
     LONG isLocked = 0;
     DWORD lockFlags = 0;
+    // The game's own Locks not yet matched by its Unlocks. isLocked says more: the library's
+    // internal locks, and a lock kept open while the upload waits, also set it.
+    LONG gameLocks = 0;
     // The render target or depth surface is newer than pixelMemory.
     LONG gpuWritten = 0;
     LONG uploadDeferred = 0;
@@ -377,6 +380,14 @@ public:
     // memory, or a pitch other than that of the packed rows. At creation, S_FALSE (nothing
     // taken) for no buffer or one that lies in another surface's memory.
     HRESULT takeCallerMemory(const DDSURFACEDESC2 &desc, bool atCreation);
+
+    // Lays the pixels of a windowed primary out again at a new size, black, without Direct3D 9
+    // objects (the caller makes them again). A block too small gives way to a larger one; the
+    // block given way stays until the final Release, as a pointer handed out by an earlier
+    // Lock may still be written through. DDERR_INVALIDPARAMS for a size no layout holds or a
+    // surface that cannot change its size, DDERR_SURFACEBUSY while the game has it locked or
+    // its DC out, DDERR_OUTOFMEMORY; nothing changed then.
+    HRESULT relayPixels(DWORD width, DWORD height);
 
     // Lock and Unlock for the library's own callers, which hold apiLock already: what the
     // public methods do under the internal-call bit. Unlock converts and uploads as the

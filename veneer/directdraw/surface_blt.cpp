@@ -439,6 +439,14 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
     if (right > LONG_MAX || bottom > LONG_MAX)
         return DDERR_INVALIDRECT;
     const RECT destinationRect = {LONG(x), LONG(y), LONG(right), LONG(bottom)};
+    // BltFast does not clip: a copy that reaches past the destination is no copy. A windowed
+    // primary is the exception, its position being on the screen, of which the window shows
+    // a part.
+    const DDSURFACEDESC2 &desc = destination.surfaceDesc;
+    const bool windowedPrimary = (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && destination.owner &&
+                                 !(destination.owner->cooperativeLevelFlags & fullScreenFlags);
+    if (!windowedPrimary && (right > std::int64_t(desc.dwWidth) || bottom > std::int64_t(desc.dwHeight)))
+        return DDERR_INVALIDRECT;
 
     DWORD flags = 0;
     if (trans & DDBLTFAST_SRCCOLORKEY)
@@ -453,8 +461,22 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
 
 } // namespace
 
+// A windowed primary first follows the window the game draws into; while nothing can show
+// it, a blit onto it draws nothing and says so.
 HRESULT SurfaceObject::blt(SurfaceForm form, LPRECT lpDestRect, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwFlags, LPDDBLTFX lpDDBltFx)
 {
+    RECT destination = {};
+    if (owner && !(dwFlags & internalCallBit)) {
+        POINT moved = {0, 0};
+        const HRESULT followed = owner->followWindowWith(*this, &moved);
+        if (FAILED(followed))
+            return followed;
+        if (lpDestRect && (moved.x || moved.y)) {
+            destination = *lpDestRect;
+            OffsetRect(&destination, moved.x, moved.y);
+            lpDestRect = &destination;
+        }
+    }
     return blitFromInterface(*this, lpDestRect, lpDDSrcSurface, lpSrcRect, dwFlags, lpDDBltFx, bltFormOf(form));
 }
 
@@ -465,5 +487,13 @@ HRESULT SurfaceObject::bltBatch(LPDDBLTBATCH lpDDBltBatch, DWORD dwCount, DWORD 
 
 HRESULT SurfaceObject::bltFast(SurfaceForm form, DWORD dwX, DWORD dwY, const void *lpDDSrcSurface, LPRECT lpSrcRect, DWORD dwTrans)
 {
+    if (owner) {
+        POINT moved = {0, 0};
+        const HRESULT followed = owner->followWindowWith(*this, &moved);
+        if (FAILED(followed))
+            return followed;
+        dwX += DWORD(moved.x);
+        dwY += DWORD(moved.y);
+    }
     return blitFast(*this, dwX, dwY, lpDDSrcSurface, lpSrcRect, dwTrans, bltFormOf(form));
 }

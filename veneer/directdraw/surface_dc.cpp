@@ -13,6 +13,7 @@
 
 #include "common/api_lock.h"
 #include "core/blit.h"
+#include "directdraw/directdraw.h"
 #include "directdraw/palette.h"
 #include "directdraw/surface.h"
 
@@ -199,6 +200,8 @@ HRESULT SurfaceObject::getDC(HDC *lphDC)
 {
     if (!lphDC)
         return E_INVALIDARG;
+    if (owner)
+        owner->followWindowWith(*this);
     ApiLockGuard lock;
     SurfaceDcState &state = dcState;
     // Asked again before ReleaseDC: the same DC, brought up to date.

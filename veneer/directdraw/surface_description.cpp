@@ -1,5 +1,6 @@
 // What a surface reports about itself: capabilities, pixel format and descriptor.
 #include "common/api_lock.h"
+#include "directdraw/directdraw.h"
 #include "directdraw/surface.h"
 
 static_assert(sizeof(DDSURFACEDESC) == 108 && sizeof(DDSURFACEDESC2) == 124,
@@ -44,12 +45,15 @@ HRESULT SurfaceObject::getPixelFormat(LPDDPIXELFORMAT lpDDPixelFormat)
     return DD_OK;
 }
 
-// A descriptor is written only into a caller's structure that says it has room for it.
+// A descriptor is written only into a caller's structure that says it has room for it. A
+// windowed primary reports the size of the window it follows.
 HRESULT SurfaceObject::getSurfaceDesc(SurfaceForm form, void *descriptor)
 {
-    ApiLockGuard lock;
     if (!descriptor)
         return E_INVALIDARG;
+    if (owner)
+        owner->followWindowWith(*this);
+    ApiLockGuard lock;
     const DWORD room = *static_cast<const DWORD *>(descriptor);
     if (takesLongDescriptor(form)) {
         if (room < sizeof(DDSURFACEDESC2))

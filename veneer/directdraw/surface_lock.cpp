@@ -4,6 +4,7 @@
 
 #include "common/api_lock.h"
 #include "direct3d/draw_batch.h"
+#include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 #include "directdraw/surface_depth.h"
@@ -155,15 +156,29 @@ HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
 } // namespace
 
 // A game may pass the internal-call bit too; it then runs as the library's own calls do.
+// A windowed primary first follows the window the game draws into, so that the memory handed
+// out has the size the window shows.
 HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWORD flags, HANDLE)
 {
-    MethodLock lock((flags & internalCallBit) != 0, "DDS LOCK");
-    return lockHeld(*this, rect, descriptor, flags, lockFormOf(form));
+    const bool internal = (flags & internalCallBit) != 0;
+    if (owner && !internal)
+        owner->followWindowWith(*this);
+    MethodLock lock(internal, "DDS LOCK");
+    const HRESULT result = lockHeld(*this, rect, descriptor, flags, lockFormOf(form));
+    if (SUCCEEDED(result))
+        gameLocks++;
+    return result;
 }
 
+// Only what the game locked can it unlock: an Unlock without a Lock changes nothing. One
+// Unlock closes one Lock, whatever rectangle or pointer it names (games pass NULL after a
+// Lock of a rectangle).
 HRESULT SurfaceObject::unlock(SurfaceForm form, const void *argument)
 {
     MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    if (gameLocks <= 0)
+        return DDERR_NOTLOCKED;
+    gameLocks--;
     return unlockHeld(*this, lockFormOf(form));
 }
 
