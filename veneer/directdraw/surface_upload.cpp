@@ -217,16 +217,8 @@ ULONG_PTR comparePages(SurfaceObject &surface, SIZE_T bytes, ULONG pageSize)
 StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &holder)
 {
     const SurfaceGeometry geometry = geometryOf(surface);
-    const SIZE_T watched = watchedPixelBytes(surface);
-    ULONG_PTR count = writeWatchCapacity;
     ULONG pageSize = 0;
-    if (surface.convertedCopy) {
-        pageSize = comparedPageSize;
-        count = watched ? comparePages(surface, watched, pageSize) : 0;
-    } else if (!getWriteWatchProc || watched == 0 ||
-               getWriteWatchProc(0, surface.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0) {
-        count = 0;
-    }
+    const ULONG_PTR count = findChangedPixelPages(surface, pageSize);
     if (count == 0) {
         surface.blitsUnconverted = 0;
         return StagingResult::nothingChanged;
@@ -306,12 +298,21 @@ SIZE_T watchedPixelBytes(const SurfaceObject &surface)
     return bytes <= surface.pixelMemoryBytes ? bytes : surface.pixelMemoryBytes;
 }
 
-void resetPixelWatch(SurfaceObject &surface)
+ULONG_PTR findChangedPixelPages(SurfaceObject &surface, ULONG &pageSize)
 {
+    pageSize = comparedPageSize;
     const SIZE_T bytes = watchedPixelBytes(surface);
-    if (resetWriteWatchProc && surface.pixelMemory && bytes && !surface.pixelMemoryIsCallers &&
-        !surface.convertedCopy)
-        resetWriteWatchProc(surface.pixelMemory, bytes);
+    if (!surface.convertedCopy || surface.pixelMemoryIsCallers || !surface.pixelMemory || bytes == 0)
+        return 0;
+    return comparePages(surface, bytes, pageSize);
+}
+
+void markPixelsConverted(SurfaceObject &surface)
+{
+    if (!surface.convertedCopy || surface.pixelMemoryIsCallers || !surface.pixelMemory)
+        return;
+    memcpy(surface.convertedCopy, surface.pixelMemory, watchedPixelBytes(surface));
+    surface.convertedCopyStale = 0;
 }
 
 void readBackDrawnColors(SurfaceObject &surface)
@@ -342,11 +343,7 @@ void readBackDrawnColors(SurfaceObject &surface)
         break;
     }
     // What pixelMemory holds now is what the staging copy stands for.
-    if (surface.convertedCopy && !surface.pixelMemoryIsCallers) {
-        memcpy(surface.convertedCopy, surface.pixelMemory, watchedPixelBytes(surface));
-        surface.convertedCopyStale = 0;
-    }
-    resetPixelWatch(surface);
+    markPixelsConverted(surface);
 }
 
 StagingHolder stagingHolderOf(SurfaceObject &surface)
@@ -505,8 +502,6 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
     // A staging copy that cannot be written leaves the pages reported, for the next Unlock.
     if (!convertRectangle(surface, written))
         return;
-    if (watchSettled)
-        resetPixelWatch(surface);
     markStagingAhead(surface);
 }
 
@@ -578,6 +573,6 @@ void readBackDrawnTexture(SurfaceObject &surface)
         else if (bits == 16)
             reduceRowsIn(surface, locked);
         surface.sysmemTexture->UnlockRect(0);
+        markPixelsConverted(surface);
     }
-    resetPixelWatch(surface);
 }
