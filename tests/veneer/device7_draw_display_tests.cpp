@@ -396,14 +396,14 @@ protected:
         ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT), DD_OK);
     }
 
-    // The texture drawn over (0, 0)-(160, 160) of a black target, which is then read back.
-    SurfacePixels drawn(IDirectDrawSurface7 *texture)
+    // The texture drawn over (0, 0)-(size, size) of a black target, which is then read back.
+    SurfacePixels drawn(IDirectDrawSurface7 *texture, float size = 160)
     {
         const DWORD white = 0xFFFFFFFF;
         TexturedVertex square[4] = {{0, 0, 0.5f, 1, white, 0, 0},
-                                    {160, 0, 0.5f, 1, white, 1, 0},
-                                    {0, 160, 0.5f, 1, white, 0, 1},
-                                    {160, 160, 0.5f, 1, white, 1, 1}};
+                                    {size, 0, 0.5f, 1, white, 1, 0},
+                                    {0, size, 0.5f, 1, white, 0, 1},
+                                    {size, size, 0.5f, 1, white, 1, 1}};
         EXPECT_EQ(device->SetTexture(0, texture), DD_OK);
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
         EXPECT_EQ(device->BeginScene(), DD_OK);
@@ -418,9 +418,9 @@ protected:
     IDirect3DDevice7 *device = nullptr;
 };
 
-void fillTexels(const DDSURFACEDESC2 &locked, DWORD size, DWORD colour)
+void fillTexels(const DDSURFACEDESC2 &locked, DWORD size, DWORD colour, DWORD fromRow = 0)
 {
-    for (DWORD y = 0; y < size; ++y) {
+    for (DWORD y = fromRow; y < size; ++y) {
         DWORD *row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch);
         for (DWORD x = 0; x < size; ++x)
             row[x] = colour;
@@ -481,6 +481,48 @@ TEST_F(Device7KeptPointer, TexelsWrittenAfterTheUnlockReachTheDeviceAtTheNextUnl
         EXPECT_PIXEL_COLOUR(oneTexel, 80, 80, green);
         EXPECT_PIXEL_COLOUR(oneTexel, 158, 158, green);
     }
+}
+
+// A lower mip level's changed rows reach the level the device samples, and only they change:
+// its upload is marked in the top level's rows that stand for them.
+TEST_F(Device7KeptPointer, ChangedRowsOfALowerMipLevelReachTheDevice)
+{
+    constexpr DWORD size = 256;
+    DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, size, size),
+                                     rgbFormat(32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0));
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = 3;
+    IDirectDrawSurface7 *top = createSurface(desc);
+    ASSERT_NE(top, nullptr);
+    DDSCAPS2 caps = {};
+    caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    IDirectDrawSurface7 *level1 = nullptr;
+    ASSERT_EQ(top->GetAttachedSurface(&caps, &level1), DD_OK);
+    surfaces.push_back(level1);
+    DDSURFACEDESC2 locked = {};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(top->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size, yellow.rgb);
+    ASSERT_EQ(top->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(level1->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size / 2, green.rgb);
+    ASSERT_EQ(level1->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT), DD_OK);
+    // 96 pixels over 256 texels sample level 1, 200 pixels level 0.
+    SurfacePixels before = drawn(top, 96);
+    EXPECT_PIXEL_COLOUR(before, 48, 30, green);
+    EXPECT_PIXEL_COLOUR(before, 48, 90, green);
+
+    // The last quarter of level 1's rows: the pages of its last 32 rows.
+    ASSERT_EQ(level1->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size / 2, red.rgb, 96);
+    ASSERT_EQ(level1->Unlock(nullptr), DD_OK);
+    SurfacePixels after = drawn(top, 96);
+    EXPECT_PIXEL_COLOUR(after, 48, 30, green);
+    EXPECT_PIXEL_COLOUR(after, 48, 90, red);
+    SurfacePixels topLevel = drawn(top, 200);
+    EXPECT_PIXEL_COLOUR(topLevel, 100, 100, yellow);
+    EXPECT_PIXEL_COLOUR(topLevel, 100, 190, yellow);
 }
 
 } // namespace
