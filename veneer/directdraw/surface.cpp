@@ -147,12 +147,16 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
                               surface->surfaceDesc.ddpfPixelFormat.dwFourCC == 0;
         surface->pixelMemory = static_cast<BYTE *>(
             VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        // From the heap, zeroed like the pixels: a block of its own would reserve 64 KiB of the
+        // address space for every small texture and mip level.
         if (compared)
             surface->convertedCopy = static_cast<BYTE *>(
-                VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+                HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, surface->pixelMemoryBytes));
         if (!surface->pixelMemory || (compared && !surface->convertedCopy)) {
             if (surface->pixelMemory)
                 VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
+            if (surface->convertedCopy)
+                HeapFree(GetProcessHeap(), 0, surface->convertedCopy);
             delete surface;
             return DDERR_OUTOFMEMORY;
         }
@@ -165,7 +169,7 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
         if (!surface->pixelMemoryIsCallers)
             VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
         if (surface->convertedCopy)
-            VirtualFree(surface->convertedCopy, 0, MEM_RELEASE);
+            HeapFree(GetProcessHeap(), 0, surface->convertedCopy);
         delete surface;
         return DDERR_OUTOFMEMORY;
     }
@@ -519,7 +523,7 @@ void SurfaceObject::destroy()
     if (retiredPixelMemory)
         VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
     if (convertedCopy)
-        VirtualFree(convertedCopy, 0, MEM_RELEASE);
+        HeapFree(GetProcessHeap(), 0, convertedCopy);
     pixelMemory = retiredPixelMemory = convertedCopy = nullptr;
     releaseResources();
     LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
