@@ -48,7 +48,10 @@ __attribute__((noinline)) void writeEveryPixel(BYTE *pixels, const Geometry &g, 
 {
     for (DWORD y = 0; y < g.height; ++y) {
         BYTE *row = pixels + SSIZE_T(y) * pitch;
-        if (g.bits == 16) {
+        if (g.bits == 8) {
+            for (DWORD x = 0; x < g.width; ++x)
+                row[x] = BYTE(x ^ y ^ seed);
+        } else if (g.bits == 16) {
             WORD *p = reinterpret_cast<WORD *>(row);
             for (DWORD x = 0; x < g.width; ++x)
                 p[x] = WORD(x ^ y ^ seed);
@@ -141,47 +144,104 @@ public:
         desc.dwFlags = DDSD_CAPS;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
         BENCH_CHECK(dd->CreateSurface(&desc, &primary, nullptr));
+        if (g.bits == 8 && primary) {
+            PALETTEENTRY entries[256];
+            for (int i = 0; i < 256; ++i)
+                entries[i] = {BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+            BENCH_CHECK(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr));
+            if (palette)
+                BENCH_CHECK(primary->SetPalette(palette));
+        }
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         desc.dwWidth = g.width;
         desc.dwHeight = g.height;
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
         BENCH_CHECK(dd->CreateSurface(&desc, &offscreen3D, nullptr));
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+        BENCH_CHECK(dd->CreateSurface(&desc, &videoMemory, nullptr));
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
         BENCH_CHECK(dd->CreateSurface(&desc, &systemMemory, nullptr));
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        BENCH_CHECK(dd->CreateSurface(&desc, &texture, nullptr));
+        if (palette && texture)
+            BENCH_CHECK(texture->SetPalette(palette));
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_MIPMAPCOUNT;
+        desc.dwMipMapCount = 3;
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+        BENCH_CHECK(dd->CreateSurface(&desc, &mipmapped, nullptr));
+        if (palette && mipmapped)
+            BENCH_CHECK(mipmapped->SetPalette(palette));
+        // A block-compressed texture of as many bytes as the others: DXT5 takes a byte a pixel.
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = g.width * (g.bits / 8);
+        desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        desc.ddpfPixelFormat = {};
+        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+        desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+        desc.ddpfPixelFormat.dwFourCC = MAKEFOURCC('D', 'X', 'T', '5');
+        BENCH_CHECK(dd->CreateSurface(&desc, &compressed, nullptr));
+        // A Z buffer of the mode's pixel size (16 bits under an 8-bit mode: the writes then
+        // fill the first half of each row).
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = g.width;
+        desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
+        desc.ddpfPixelFormat = {};
+        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+        desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+        desc.ddpfPixelFormat.dwZBufferBitDepth = g.bits == 32 ? 32 : 16;
+        desc.ddpfPixelFormat.dwZBitMask = g.bits == 32 ? 0x00FFFFFF : 0xFFFF;
+        BENCH_CHECK(dd->CreateSurface(&desc, &zBuffer, nullptr));
+        // A kind that could not be made shows as a failed row.
         return primary && offscreen3D && systemMemory;
     }
     void stop()
     {
+        bench::release(zBuffer);
+        bench::release(compressed);
+        bench::release(mipmapped);
+        bench::release(texture);
         bench::release(systemMemory);
+        bench::release(videoMemory);
         bench::release(offscreen3D);
         bench::release(primary);
+        bench::release(palette);
         bench::endDisplay(dd, window);
     }
 
     HWND window = nullptr;
     IDirectDraw7 *dd = nullptr;
-    IDirectDrawSurface7 *primary = nullptr, *offscreen3D = nullptr, *systemMemory = nullptr;
+    IDirectDrawPalette *palette = nullptr;
+    IDirectDrawSurface7 *primary = nullptr, *offscreen3D = nullptr, *videoMemory = nullptr,
+                        *systemMemory = nullptr, *texture = nullptr, *mipmapped = nullptr,
+                        *compressed = nullptr, *zBuffer = nullptr;
 };
 
 // Lock and Unlock of a surface around the writes; their own times are kept apart.
 struct LockedSurface {
+    const char *name;
     IDirectDrawSurface7 *surface;
     double lockMs = 0, unlockMs = 0;
     int rounds = 0;
     BYTE *lock(LONG &pitch)
     {
+        if (!surface)
+            return nullptr;
         DDSURFACEDESC2 desc = {};
         desc.dwSize = sizeof(desc);
         const double start = nowMs();
         HRESULT result = surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
         lockMs += nowMs() - start;
         ++rounds;
-        if (SUCCEEDED(result))
+        // A compressed surface reports its linear size there: its bytes are written as rows of
+        // the caller's pitch.
+        if (SUCCEEDED(result) && !(desc.dwFlags & DDSD_LINEARSIZE))
             pitch = desc.lPitch;
         return SUCCEEDED(result) ? static_cast<BYTE *>(desc.lpSurface) : nullptr;
     }
     void unlock()
     {
+        if (!surface)
+            return;
         const double start = nowMs();
         surface->Unlock(nullptr);
         unlockMs += nowMs() - start;
@@ -224,7 +284,7 @@ bool parseGeometry(const char *text, Geometry &g)
 {
     unsigned w = 0, h = 0, b = 0;
     char end = 0;
-    if (sscanf(text, "%ux%ux%u%c", &w, &h, &b, &end) != 3 || w < 16 || h < 16 || (b != 16 && b != 32))
+    if (sscanf(text, "%ux%ux%u%c", &w, &h, &b, &end) != 3 || w < 16 || h < 16 || (b != 8 && b != 16 && b != 32))
         return false;
     g.width = w;
     g.height = h;
@@ -282,8 +342,17 @@ int main(int argc, char **argv)
     std::vector<PVOID> addresses(g.pages() + 1);
     AddVectoredExceptionHandler(1, giveWriteAccess);
 
-    LockedSurface lockedPrimary{surfaces.primary}, locked3D{surfaces.offscreen3D},
-        lockedSystem{surfaces.systemMemory};
+    std::vector<LockedSurface> locked = {
+        {"primary surface (IDirectDrawSurface7)", surfaces.primary},
+        {"off-screen 3D surface", surfaces.offscreen3D},
+        {"off-screen video-memory surface (no 3D)", surfaces.videoMemory},
+        {"system-memory surface (no Direct3D 9 objects)", surfaces.systemMemory},
+        {"texture", surfaces.texture},
+        {"mipmapped texture, top level", surfaces.mipmapped},
+        {"DXT5 texture of as many bytes", surfaces.compressed},
+        {"Z buffer", surfaces.zBuffer},
+    };
+    const char *lockedShortNames[] = {"primary", "3d", "video", "sysmem", "texture", "mipmap", "dxt", "zbuffer"};
     double resetMs = 0, getMs = 0, protectMs = 0, compareMs = 0;
     int resets = 0, gets = 0, protects = 0, compares = 0;
     SIZE_T changedSeen = 0;
@@ -325,13 +394,15 @@ int main(int argc, char **argv)
              compareMs += nowMs() - start;
              ++compares;
          }},
-        {"primary", "locked primary surface (IDirectDrawSurface7)", [&](LONG &pitch) { return lockedPrimary.lock(pitch); },
-         [&] { lockedPrimary.unlock(); }},
-        {"3d", "locked off-screen 3D surface", [&](LONG &pitch) { return locked3D.lock(pitch); },
-         [&] { locked3D.unlock(); }},
-        {"sysmem", "locked system-memory surface (no Direct3D 9 objects)",
-         [&](LONG &pitch) { return lockedSystem.lock(pitch); }, [&] { lockedSystem.unlock(); }},
     };
+    std::vector<std::string> lockedNames;
+    for (LockedSurface &surface : locked)
+        lockedNames.push_back(std::string("locked ") + surface.name);
+    for (size_t i = 0; i < locked.size(); ++i) {
+        LockedSurface *surface = &locked[i];
+        kinds.push_back({lockedShortNames[i], lockedNames[i].c_str(),
+                         [surface](LONG &pitch) { return surface->lock(pitch); }, [surface] { surface->unlock(); }});
+    }
 
     if (!only.empty()) {
         for (size_t k = 0; k < kinds.size(); ++k)
@@ -343,7 +414,10 @@ int main(int argc, char **argv)
                 surfaces.stop();
                 return 0;
             }
-        fprintf(stderr, "--only takes one of: plain watch watch-kept protect compare primary 3d sysmem\n");
+        fprintf(stderr, "--only takes one of: plain watch watch-kept protect compare");
+        for (const char *name : lockedShortNames)
+            fprintf(stderr, " %s", name);
+        fprintf(stderr, "\n");
         surfaces.stop();
         return 2;
     }
@@ -378,12 +452,10 @@ int main(int argc, char **argv)
     around.add({"GetWriteWatch over the block", fixed(mean(getMs, gets), 3)});
     around.add({"VirtualProtect(PAGE_READONLY) over the block", fixed(mean(protectMs, protects), 3)});
     around.add({"comparison with the copy and copy of changed pages", fixed(mean(compareMs, compares), 3)});
-    around.add({"Lock of the primary surface", fixed(mean(lockedPrimary.lockMs, lockedPrimary.rounds), 3)});
-    around.add({"Unlock of the primary surface", fixed(mean(lockedPrimary.unlockMs, lockedPrimary.rounds), 3)});
-    around.add({"Lock of the off-screen 3D surface", fixed(mean(locked3D.lockMs, locked3D.rounds), 3)});
-    around.add({"Unlock of the off-screen 3D surface", fixed(mean(locked3D.unlockMs, locked3D.rounds), 3)});
-    around.add({"Lock of the system-memory surface", fixed(mean(lockedSystem.lockMs, lockedSystem.rounds), 3)});
-    around.add({"Unlock of the system-memory surface", fixed(mean(lockedSystem.unlockMs, lockedSystem.rounds), 3)});
+    for (const LockedSurface &surface : locked) {
+        around.add({std::string("Lock of the ") + surface.name, fixed(mean(surface.lockMs, surface.rounds), 3)});
+        around.add({std::string("Unlock of the ") + surface.name, fixed(mean(surface.unlockMs, surface.rounds), 3)});
+    }
     around.print();
     printf("\n(the comparison found %lu of %.0f pages changed in its last round)\n",
            static_cast<unsigned long>(changedSeen), pages);

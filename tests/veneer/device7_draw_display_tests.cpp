@@ -554,4 +554,160 @@ TEST_F(Device7KeepsGameWrites, WritesThroughAKeptPointerSurviveTheDevice)
     }
 }
 
+using namespace device7_support;
+
+class Device7KeptPointer : public DeviceFixture {
+protected:
+    struct TexturedVertex {
+        float x, y, z, rhw;
+        DWORD colour;
+        float u, v;
+    };
+
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        target = createRenderTarget();
+        ASSERT_NE(target, nullptr);
+        device = createDevice(target);
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT), DD_OK);
+        ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT), DD_OK);
+    }
+
+    // The texture drawn over (0, 0)-(size, size) of a black target, which is then read back.
+    SurfacePixels drawn(IDirectDrawSurface7 *texture, float size = 160)
+    {
+        const DWORD white = 0xFFFFFFFF;
+        TexturedVertex square[4] = {{0, 0, 0.5f, 1, white, 0, 0},
+                                    {size, 0, 0.5f, 1, white, 1, 0},
+                                    {0, size, 0.5f, 1, white, 0, 1},
+                                    {size, size, 0.5f, 1, white, 1, 1}};
+        EXPECT_EQ(device->SetTexture(0, texture), DD_OK);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(black), 1.0f, 0), DD_OK);
+        EXPECT_EQ(device->BeginScene(), DD_OK);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, square, 4, 0),
+                  DD_OK);
+        EXPECT_EQ(device->EndScene(), DD_OK);
+        EXPECT_EQ(device->SetTexture(0, nullptr), DD_OK);
+        return lockedPixels(target);
+    }
+
+    IDirectDrawSurface7 *target = nullptr;
+    IDirect3DDevice7 *device = nullptr;
+};
+
+void fillTexels(const DDSURFACEDESC2 &locked, DWORD size, DWORD colour, DWORD fromRow = 0)
+{
+    for (DWORD y = fromRow; y < size; ++y) {
+        DWORD *row = reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch);
+        for (DWORD x = 0; x < size; ++x)
+            row[x] = colour;
+    }
+}
+
+// A game keeps the pointer a Lock handed out and writes through it after the Unlock: the next
+// Lock and Unlock, with or without writes of their own, take those texels in, and a texel the
+// later Lock writes goes with them.
+TEST_F(Device7KeptPointer, TexelsWrittenAfterTheUnlockReachTheDeviceAtTheNextUnlock)
+{
+    constexpr DWORD size = 64;
+    const struct {
+        const char *name;
+        DWORD extraCaps;
+        DWORD mipLevels;
+    } cases[] = {
+        {"texture", 0, 0},
+        {"top level of a mip-mapped texture", DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_TEXTURE | c.extraCaps, size, size),
+                                         rgbFormat(32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0));
+        if (c.mipLevels) {
+            desc.dwFlags |= DDSD_MIPMAPCOUNT;
+            desc.dwMipMapCount = c.mipLevels;
+        }
+        IDirectDrawSurface7 *texture = createSurface(desc);
+        ASSERT_NE(texture, nullptr);
+        DDSURFACEDESC2 locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        fillTexels(locked, size, yellow.rgb);
+        ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
+        SurfacePixels first = drawn(texture);
+        EXPECT_PIXEL_COLOUR(first, 80, 80, yellow);
+
+        // Through the kept pointer, no Lock around it.
+        fillTexels(locked, size, blue.rgb);
+        DDSURFACEDESC2 again = {};
+        again.dwSize = sizeof(again);
+        ASSERT_EQ(texture->Lock(nullptr, &again, DDLOCK_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(again.lpSurface, locked.lpSurface);
+        ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
+        SurfacePixels kept = drawn(texture);
+        EXPECT_PIXEL_COLOUR(kept, 1, 1, blue);
+        EXPECT_PIXEL_COLOUR(kept, 80, 80, blue);
+        EXPECT_PIXEL_COLOUR(kept, 158, 158, blue);
+
+        // Kept-pointer texels again, then a Lock that writes one texel of its own.
+        fillTexels(locked, size, green.rgb);
+        ASSERT_EQ(texture->Lock(nullptr, &again, DDLOCK_WAIT, nullptr), DD_OK);
+        *static_cast<DWORD *>(again.lpSurface) = red.rgb;
+        ASSERT_EQ(texture->Unlock(nullptr), DD_OK);
+        SurfacePixels oneTexel = drawn(texture);
+        EXPECT_PIXEL_COLOUR(oneTexel, 1, 1, red);
+        EXPECT_PIXEL_COLOUR(oneTexel, 80, 80, green);
+        EXPECT_PIXEL_COLOUR(oneTexel, 158, 158, green);
+    }
+}
+
+// A lower mip level's changed rows reach the level the device samples, and only they change:
+// its upload is marked in the top level's rows that stand for them.
+TEST_F(Device7KeptPointer, ChangedRowsOfALowerMipLevelReachTheDevice)
+{
+    constexpr DWORD size = 256;
+    DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, size, size),
+                                     rgbFormat(32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0));
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = 3;
+    IDirectDrawSurface7 *top = createSurface(desc);
+    ASSERT_NE(top, nullptr);
+    DDSCAPS2 caps = {};
+    caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    IDirectDrawSurface7 *level1 = nullptr;
+    ASSERT_EQ(top->GetAttachedSurface(&caps, &level1), DD_OK);
+    surfaces.push_back(level1);
+    DDSURFACEDESC2 locked = {};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(top->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size, yellow.rgb);
+    ASSERT_EQ(top->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(level1->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size / 2, green.rgb);
+    ASSERT_EQ(level1->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT), DD_OK);
+    // 96 pixels over 256 texels sample level 1, 200 pixels level 0.
+    SurfacePixels before = drawn(top, 96);
+    EXPECT_PIXEL_COLOUR(before, 48, 30, green);
+    EXPECT_PIXEL_COLOUR(before, 48, 90, green);
+
+    // The last quarter of level 1's rows: the pages of its last 32 rows.
+    ASSERT_EQ(level1->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    fillTexels(locked, size / 2, red.rgb, 96);
+    ASSERT_EQ(level1->Unlock(nullptr), DD_OK);
+    SurfacePixels after = drawn(top, 96);
+    EXPECT_PIXEL_COLOUR(after, 48, 30, green);
+    EXPECT_PIXEL_COLOUR(after, 48, 90, red);
+    SurfacePixels topLevel = drawn(top, 200);
+    EXPECT_PIXEL_COLOUR(topLevel, 100, 100, yellow);
+    EXPECT_PIXEL_COLOUR(topLevel, 100, 190, yellow);
+}
+
 } // namespace

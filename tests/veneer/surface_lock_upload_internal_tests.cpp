@@ -315,8 +315,6 @@ TEST_F(Upload, CompressedSurfacesAreCopiedWholeAtEveryUnlock)
         BYTE *pixels = lock4(surface);
         for (DWORD i = 0; i < rowBytes * blockRows; ++i)
             pixels[i] = BYTE(i * 7 + 1);
-        // The watch plays no part: the copy is made even when it reports nothing.
-        ResetWriteWatch(surface->pixelMemory, surface->pixelMemoryBytes);
         unlock4(surface);
         EXPECT_EQ(surface->isLocked, 0);
         d9::D3DLOCKED_RECT locked;

@@ -269,85 +269,79 @@ TEST_F(SurfaceInternals, ResourcesAreDroppedAndMadeAgain)
         s->Release();
 }
 
-struct WatchedPages {
-    ULONG_PTR count = 0;
+// The staging copy a re-upload fills: a render target's system-memory surface, or level 0 of
+// a texture's system-memory texture.
+struct LockedStaging {
+    SurfaceObject *surface;
+    d9::D3DLOCKED_RECT locked = {};
+    bool ok = false;
+    explicit LockedStaging(SurfaceObject *s) : surface(s)
+    {
+        if (surface->sysmemTexture)
+            ok = SUCCEEDED(surface->sysmemTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+        else if (surface->sysmemSurface)
+            ok = SUCCEEDED(surface->sysmemSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    }
+    ~LockedStaging()
+    {
+        if (ok && surface->sysmemTexture)
+            surface->sysmemTexture->UnlockRect(0);
+        else if (ok)
+            surface->sysmemSurface->UnlockRect();
+    }
+    const BYTE *row(DWORD y) const { return static_cast<const BYTE *>(locked.pBits) + SSIZE_T(y) * locked.Pitch; }
 };
 
-WatchedPages changedPages(SurfaceObject *surface)
-{
-    static std::vector<void *> addresses(70000);
-    WatchedPages pages;
-    pages.count = addresses.size();
-    DWORD granularity = 0;
-    EXPECT_EQ(GetWriteWatch(0, surface->pixelMemory, surface->pixelMemoryBytes, addresses.data(),
-                            &pages.count, &granularity),
-              0u);
-    return pages;
-}
-
-TEST_F(SurfaceInternals, ReUploadMarksEveryPageOfThePixels)
+// Nothing watches the pixels: the re-upload after a new device converts every pixel of every
+// kind all the same, also those the game wrote without a Lock (a block-compressed surface as
+// its blocks).
+TEST_F(SurfaceInternals, ReUploadConvertsEveryPixel)
 {
     createDevice();
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
     const DWORD dxt5 = MAKEFOURCC('D', 'X', 'T', '5');
     const struct {
         const char *name;
         DDSURFACEDESC2 desc;
+        bool compressed;
     } cases[] = {
-        {"32-bit texture", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32)},
-        {"DXT5 texture, whose bit count is 0", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5)},
+        {"32-bit primary", withPixelFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 256, 128), DDPF_RGB, 32), false},
+        {"32-bit texture", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 200, 100), DDPF_RGB | DDPF_ALPHAPIXELS, 32), false},
+        {"DXT5 texture, whose bit count is 0", withPixelFormat(sizedDescriptor(DDSCAPS_TEXTURE, 256, 256), DDPF_FOURCC, 0, dxt5), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SurfaceObject *surface = make(c.desc);
         ASSERT_NE(surface, nullptr);
-        const ULONG_PTR pixelPages = (surface->pixelBytes + system.dwPageSize - 1) / system.dwPageSize;
-        ASSERT_GT(pixelPages, 4u);
-        ResetWriteWatch(surface->pixelMemory, surface->pixelMemoryBytes);
-        EXPECT_EQ(changedPages(surface).count, 0u);
+        const DWORD width = surface->surfaceDesc.dwWidth, height = surface->surfaceDesc.dwHeight;
+        // A row of 4-byte pixels, or a DXT5 block row: a 16-byte block for every 4 pixels,
+        // covering 4 rows.
+        const DWORD rowBytes = width * 4, rows = c.compressed ? height / 4 : height;
+        for (DWORD i = 0; i < rowBytes * rows; ++i)
+            surface->pixelMemory[i] = BYTE(0x30 + i % 7);
         surface->gpuWritten = 1;
         InterlockedExchange(&presentPending, 1);
         static_cast<IDirectDrawSurface *>(surface)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
         static_cast<IDirectDrawSurface *>(surface)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1));
-        EXPECT_EQ(changedPages(surface).count, pixelPages);
         EXPECT_EQ(surface->gpuWritten, 0);
         EXPECT_EQ(presentPending, 0);
+        {
+            LockedStaging staging(surface);
+            ASSERT_TRUE(staging.ok);
+            int wrong = 0;
+            for (DWORD y = 0; y < rows && wrong < 5; ++y)
+                for (DWORD x = 0; x < rowBytes && wrong < 5; ++x) {
+                    // The alpha bytes of a converted pixel are the conversion's.
+                    if (!c.compressed && x % 4 == 3)
+                        continue;
+                    const BYTE got = staging.row(y)[x], wanted = surface->pixelMemory[y * rowBytes + x];
+                    if (got != wanted) {
+                        ADD_FAILURE() << "byte " << x << " of row " << y << " is " << int(got) << ", not " << int(wanted);
+                        ++wrong;
+                    }
+                }
+        }
         surface->Release();
     }
-}
-
-// A render target has no watch: its re-upload converts every pixel all the same, also those
-// the game wrote without a Lock.
-TEST_F(SurfaceInternals, ReUploadConvertsEveryPixelOfARenderTarget)
-{
-    createDevice();
-    SurfaceObject *surface = make(withPixelFormat(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 256, 128), DDPF_RGB, 32));
-    ASSERT_NE(surface, nullptr);
-    ASSERT_NE(surface->convertedCopy, nullptr);
-    auto *pixels = reinterpret_cast<DWORD *>(surface->pixelMemory);
-    for (DWORD i = 0; i < 256 * 128; ++i)
-        pixels[i] = 0x00102030 + i % 7;
-    surface->gpuWritten = 1;
-    InterlockedExchange(&presentPending, 1);
-    static_cast<IDirectDrawSurface *>(surface)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
-    static_cast<IDirectDrawSurface *>(surface)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1));
-    EXPECT_EQ(surface->gpuWritten, 0);
-    EXPECT_EQ(presentPending, 0);
-    ASSERT_NE(surface->sysmemSurface, nullptr);
-    d9::D3DLOCKED_RECT locked;
-    ASSERT_EQ(surface->sysmemSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    int wrong = 0;
-    for (DWORD y = 0; y < 128 && wrong < 5; ++y)
-        for (DWORD x = 0; x < 256 && wrong < 5; ++x) {
-            const DWORD got = static_cast<const DWORD *>(locked.pBits)[y * (locked.Pitch / 4) + x] & 0xFFFFFF;
-            if (got != pixels[y * 256 + x]) {
-                ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << got;
-                ++wrong;
-            }
-        }
-    surface->sysmemSurface->UnlockRect();
-    surface->Release();
 }
 
 TEST_F(SurfaceInternals, TheResolverKnowsEveryInterfaceOfALiveSurfaceAndNothingElse)

@@ -139,27 +139,37 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
         }
     }
     if (!surface->pixelMemoryIsCallers) {
+        // No surface's memory is write-watched: under Wine every first write to a watched page
+        // after a reset faults. What has Direct3D 9 objects compares with a copy instead;
+        // block-compressed pixels are copied whole, and plain surfaces upload nothing.
         const DWORD caps = surface->surfaceDesc.ddsCaps.dwCaps;
-        const bool compared = (caps & DDSCAPS_3DDEVICE) && !(caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) &&
+        const bool compared = (caps & (DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) &&
                               surface->surfaceDesc.ddpfPixelFormat.dwFourCC == 0;
         surface->pixelMemory = static_cast<BYTE *>(
-            VirtualAlloc(nullptr, surface->pixelMemoryBytes,
-                         MEM_RESERVE | MEM_COMMIT | (compared ? 0 : MEM_WRITE_WATCH), PAGE_READWRITE));
+            VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        // From the heap, zeroed like the pixels: a block of its own would reserve 64 KiB of the
+        // address space for every small texture and mip level.
         if (compared)
             surface->convertedCopy = static_cast<BYTE *>(
-                VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+                HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, surface->pixelMemoryBytes));
         if (!surface->pixelMemory || (compared && !surface->convertedCopy)) {
             if (surface->pixelMemory)
                 VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
+            if (surface->convertedCopy)
+                HeapFree(GetProcessHeap(), 0, surface->convertedCopy);
             delete surface;
             return DDERR_OUTOFMEMORY;
         }
+        // A Z buffer's pixels and copy are both zero: until the game writes, Unlock leaves the
+        // device's depth alone (its write-back draws the whole buffer).
+        if (caps & DDSCAPS_ZBUFFER)
+            surface->convertedCopyStale = 0;
     }
     if (!registerInterfaces(surface)) {
         if (!surface->pixelMemoryIsCallers)
             VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
         if (surface->convertedCopy)
-            VirtualFree(surface->convertedCopy, 0, MEM_RELEASE);
+            HeapFree(GetProcessHeap(), 0, surface->convertedCopy);
         delete surface;
         return DDERR_OUTOFMEMORY;
     }
@@ -570,7 +580,7 @@ void SurfaceObject::destroy()
     if (retiredPixelMemory)
         VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
     if (convertedCopy)
-        VirtualFree(convertedCopy, 0, MEM_RELEASE);
+        HeapFree(GetProcessHeap(), 0, convertedCopy);
     pixelMemory = retiredPixelMemory = convertedCopy = nullptr;
     releaseResources();
     LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;

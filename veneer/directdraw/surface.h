@@ -255,11 +255,13 @@ public:
     // The block the library reserved before the game gave its own. It stays until the final
     // Release: a pointer handed out by an earlier Lock may still be written through.
     BYTE *retiredPixelMemory = nullptr;
-    // Render targets that are not textures or Z buffers find the pages the game changed by
-    // comparing pixelMemory with this copy of it as last converted, and their pixelMemory has
-    // no write watch (under Wine every first write to a watched page after a reset faults).
-    // While the copy is stale, every page counts as changed: whatever leaves doubt about what
-    // the staging copy holds makes it stale. 8-bit surfaces also compare the palette.
+    // Surfaces with Direct3D 9 objects (render targets, textures and their mip levels, Z
+    // buffers; not block-compressed ones, which are copied whole) find the pages the game
+    // changed by comparing pixelMemory with this copy of it as last converted, through
+    // whatever pointer the game wrote them. No pixelMemory has a write watch (under Wine every
+    // first write to a watched page after a reset faults). While the copy is stale, every page
+    // counts as changed: whatever leaves doubt about what the staging copy holds makes it
+    // stale. 8-bit surfaces also compare the palette.
     BYTE *convertedCopy = nullptr;
     LONG convertedCopyStale = 1;
     PALETTEENTRY convertedPalette[256] = {};

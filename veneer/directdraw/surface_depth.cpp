@@ -471,21 +471,16 @@ void readBackDepth(SurfaceObject &zBuffer)
             drawDepthAtHalfSize(device, zBuffer);
             device->GetRenderTargetData(depthReadbackTarget, depthReadbackCopy);
             spreadReadBackDepth(zBuffer, pixelBytes);
+            markPixelsConverted(zBuffer);
         }
     }
-    resetPixelWatch(zBuffer);
 }
 
 bool writeBackDepth(SurfaceObject &zBuffer)
 {
     flushBatch();
-    const SIZE_T watched = watchedPixelBytes(zBuffer);
-    ULONG_PTR count = writeWatchCapacity;
     ULONG pageSize = 0;
-    if (!getWriteWatchProc || watched == 0 ||
-        getWriteWatchProc(0, zBuffer.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0)
-        count = 0;
-    if (count == 0)
+    if (findChangedPixelPages(zBuffer, pageSize) == 0)
         return false;
     d9::IDirect3DDevice9 *device = direct3DDevice9;
     const DWORD pixelBytes = depthPixelBytes(zBuffer);

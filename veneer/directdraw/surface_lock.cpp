@@ -92,13 +92,9 @@ HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWO
         InterlockedExchange(&deviceLost, 1);
         return DDERR_SURFACELOST;
     }
-    // Through the first three versions the primary keeps its watch, so that pages written
-    // through a pointer kept from an earlier Lock still reach the screen. While an upload is
-    // postponed, the pages written since the first Lock stay reported until it happens.
-    const bool keepsWatch = form == LockForm::surface1 && (caps & DDSCAPS_PRIMARYSURFACE);
-    if ((caps & (DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) && !surface.uploadDeferred &&
-        !keepsWatch)
-        resetPixelWatch(surface);
+    // Nothing is reset here: the next conversion compares the pixels with their copy as last
+    // converted, so that pages written through a pointer kept from an earlier Lock, or while
+    // an upload is postponed, are found whichever the version.
     if ((caps & DDSCAPS_3DDEVICE) && !(caps & DDSCAPS_TEXTURE) && surface.gpuWritten &&
         direct3DDevice9)
         readBackDrawnColors(surface);

@@ -81,7 +81,8 @@ bool canTakeCallerMemory(const SurfaceObject &surface, const DDSURFACEDESC2 &des
         (((desc.dwFlags & DDSD_BACKBUFFERCOUNT) && desc.dwBackBufferCount > 0) ||
          ((desc.dwFlags & DDSD_MIPMAPCOUNT) && desc.dwMipMapCount > 1)))
         return false;
-    // The depth write-back finds the game's changes through the watch alone.
+    // The depth write-back finds the game's changes only in the library's own memory, by its
+    // copy.
     if (caps & DDSCAPS_ZBUFFER)
         return false;
     if (caps & DDSCAPS_TEXTURE) {

@@ -67,12 +67,29 @@ HRESULT lockStaging(const SurfaceObject &surface, const StagingHolder &holder, c
     return holder.surface->sysmemSurface->LockRect(&locked, rect, D3DLOCK_NOSYSLOCK);
 }
 
-void unlockStaging(const SurfaceObject &surface, const StagingHolder &holder)
+// Unlocks the staging copy after the rows [top, bottom) of it were written. Direct3D 9 keeps
+// the dirty region of a texture only for its top level, which its own lock adds; for a lower
+// level the rows are given in top-level rows, so that the upload stays as small as the change.
+void unlockStaging(const SurfaceObject &surface, const StagingHolder &holder, LONG top, LONG bottom)
 {
-    if (isTextureSurface(surface))
-        holder.surface->sysmemTexture->UnlockRect(holder.level);
-    else
+    if (!isTextureSurface(surface)) {
         holder.surface->sysmemSurface->UnlockRect();
+        return;
+    }
+    d9::IDirect3DTexture9 *staging = holder.surface->sysmemTexture;
+    staging->UnlockRect(holder.level);
+    d9::D3DSURFACE_DESC topLevel = {};
+    if (holder.level == 0 || holder.level >= 32 || FAILED(staging->GetLevelDesc(0, &topLevel)))
+        return;
+    const std::uint64_t scaledTop = std::uint64_t(top) << holder.level;
+    const std::uint64_t scaledBottom = std::uint64_t(bottom) << holder.level;
+    if (scaledTop >= topLevel.Height) {
+        staging->AddDirtyRect(nullptr);
+        return;
+    }
+    const RECT rows = {0, LONG(scaledTop), LONG(topLevel.Width),
+                       LONG(scaledBottom < topLevel.Height ? scaledBottom : topLevel.Height)};
+    staging->AddDirtyRect(&rows);
 }
 
 // Copies height rows of rowBytes from a locked copy into the packed rows of pixelMemory.
@@ -217,16 +234,8 @@ ULONG_PTR comparePages(SurfaceObject &surface, SIZE_T bytes, ULONG pageSize)
 StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &holder)
 {
     const SurfaceGeometry geometry = geometryOf(surface);
-    const SIZE_T watched = watchedPixelBytes(surface);
-    ULONG_PTR count = writeWatchCapacity;
     ULONG pageSize = 0;
-    if (surface.convertedCopy) {
-        pageSize = comparedPageSize;
-        count = watched ? comparePages(surface, watched, pageSize) : 0;
-    } else if (!getWriteWatchProc || watched == 0 ||
-               getWriteWatchProc(0, surface.pixelMemory, watched, writeWatchAddresses, &count, &pageSize) != 0) {
-        count = 0;
-    }
+    const ULONG_PTR count = findChangedPixelPages(surface, pageSize);
     if (count == 0) {
         surface.blitsUnconverted = 0;
         return StagingResult::nothingChanged;
@@ -249,7 +258,7 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
     }
     convertChangedPages(conversion, geometry, surface.pixelMemory, writeWatchAddresses, count,
                           pageSize, band, locked.pBits, locked.Pitch);
-    unlockStaging(surface, holder);
+    unlockStaging(surface, holder, rows.top, rows.bottom);
     // Whatever blits left unconverted was among the compared pages.
     surface.blitsUnconverted = 0;
     return StagingResult::converted;
@@ -275,7 +284,7 @@ StagingResult convertEveryRow(SurfaceObject &surface, const StagingHolder &holde
             convertPixels(conversion, surface.pixelMemory + SIZE_T(y) * rowBytes,
                           bits + SIZE_T(y) * SIZE_T(locked.Pitch), geometry.width);
     }
-    unlockStaging(surface, holder);
+    unlockStaging(surface, holder, whole.top, whole.bottom);
     return StagingResult::converted;
 }
 
@@ -291,7 +300,7 @@ StagingResult copyCompressed(SurfaceObject &surface, const StagingHolder &holder
         return StagingResult::notConverted;
     copyCompressedSurface(surface.d3dFormat, width, height, surface.pixelMemory,
                           static_cast<std::uint8_t *>(locked.pBits), locked.Pitch);
-    unlockStaging(surface, holder);
+    unlockStaging(surface, holder, whole.top, whole.bottom);
     return StagingResult::converted;
 }
 
@@ -306,12 +315,21 @@ SIZE_T watchedPixelBytes(const SurfaceObject &surface)
     return bytes <= surface.pixelMemoryBytes ? bytes : surface.pixelMemoryBytes;
 }
 
-void resetPixelWatch(SurfaceObject &surface)
+ULONG_PTR findChangedPixelPages(SurfaceObject &surface, ULONG &pageSize)
 {
+    pageSize = comparedPageSize;
     const SIZE_T bytes = watchedPixelBytes(surface);
-    if (resetWriteWatchProc && surface.pixelMemory && bytes && !surface.pixelMemoryIsCallers &&
-        !surface.convertedCopy)
-        resetWriteWatchProc(surface.pixelMemory, bytes);
+    if (!surface.convertedCopy || surface.pixelMemoryIsCallers || !surface.pixelMemory || bytes == 0)
+        return 0;
+    return comparePages(surface, bytes, pageSize);
+}
+
+void markPixelsConverted(SurfaceObject &surface)
+{
+    if (!surface.convertedCopy || surface.pixelMemoryIsCallers || !surface.pixelMemory)
+        return;
+    memcpy(surface.convertedCopy, surface.pixelMemory, watchedPixelBytes(surface));
+    surface.convertedCopyStale = 0;
 }
 
 namespace {
@@ -404,11 +422,7 @@ void readBackDrawnColors(SurfaceObject &surface)
         free(kept);
     }
     // What pixelMemory holds now is what the staging copy stands for.
-    if (surface.convertedCopy && !surface.pixelMemoryIsCallers) {
-        memcpy(surface.convertedCopy, surface.pixelMemory, watchedPixelBytes(surface));
-        surface.convertedCopyStale = 0;
-    }
-    resetPixelWatch(surface);
+    markPixelsConverted(surface);
 }
 
 StagingHolder stagingHolderOf(SurfaceObject &surface)
@@ -497,7 +511,7 @@ bool convertRectangle(SurfaceObject &surface, const RECT &rect)
             }
         }
     }
-    unlockStaging(surface, holder);
+    unlockStaging(surface, holder, rect.top, rect.bottom);
     return true;
 }
 
@@ -513,9 +527,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
         return;
     }
     if (isTextureSurface(surface)) {
-        // Only the top level is tracked as dirty by its own lock.
-        if (holder.level > 0)
-            objects.sysmemTexture->AddDirtyRect(nullptr);
+        // The conversion marked the rows it wrote dirty, at whichever level.
         direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
         return;
     }
@@ -569,8 +581,6 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
     // A staging copy that cannot be written leaves the pages reported, for the next Unlock.
     if (!convertRectangle(surface, written))
         return;
-    if (watchSettled)
-        resetPixelWatch(surface);
     markStagingAhead(surface);
 }
 
@@ -646,8 +656,8 @@ void readBackDrawnTexture(SurfaceObject &surface)
         else if (bits == 16)
             reduceRowsIn(surface, locked);
         surface.sysmemTexture->UnlockRect(0);
+        markPixelsConverted(surface);
     }
-    resetPixelWatch(surface);
 }
 
 void takeInGameWritesOverDrawing(SurfaceObject &surface)

@@ -6,14 +6,21 @@
 
 class SurfaceObject;
 
-// The bytes of pixelMemory the game owns and the write watch covers (0 when they do not
-// fit in a size_t).
+// The bytes of pixelMemory the game owns and the comparison covers (0 when they do not fit in
+// a size_t).
 SIZE_T watchedPixelBytes(const SurfaceObject &surface);
-void resetPixelWatch(SurfaceObject &surface);
+
+// The pages of pixelMemory that differ from its copy as last converted (all of them while the
+// copy is stale), listed in writeWatchAddresses and taken into the copy; pageSize is the unit.
+// 0 for memory without a copy (the game's own buffer).
+ULONG_PTR findChangedPixelPages(SurfaceObject &surface, ULONG &pageSize);
+// After the library itself wrote pixelMemory to match the GPU (a read-back): the copy takes
+// it, so that what was read back counts as no change of the game's.
+void markPixelsConverted(SurfaceObject &surface);
 
 // Brings the render target's contents into the staging copy and, for 16- and 32-bit
-// surfaces, into pixelMemory, then resets the watch so that the read-back itself does not
-// count as a change.
+// surfaces, into pixelMemory, then marks those pixels converted so that the read-back itself
+// does not count as a change.
 void readBackDrawnColors(SurfaceObject &surface);
 
 // The same for a render-target texture the GPU drew into: its top level comes into the
