@@ -263,16 +263,21 @@ TEST_F(Device1Execute, AFaultyInstructionIsRefusedAndNothingFromItOnIsDrawn)
     }
 }
 
-TEST_F(Device1Execute, ATextureHandleThatNamesNoSurfaceStopsTheBuffer)
+// A handle that names none of our surfaces unbinds the texture bound before it, and what
+// follows in the buffer is carried out, untextured.
+TEST_F(Device1Execute, ATextureHandleThatNamesNoSurfaceDrawsUntexturedAndTheBufferGoesOn)
 {
+    IDirectDrawSurface7 *greenTexture = texture(rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0), 0x07E0, 0x07E0, false);
+    ASSERT_NE(greenTexture, nullptr);
     ExecuteBufferWriter writer;
-    const WORD never = writer.rectangle(10, 10, 60, 60, opaque(red));
+    const WORD quad = writer.rectangle(10, 10, 60, 60, opaque(white));
     BYTE notASurface[256] = {};
-    writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, DWORD(reinterpret_cast<UINT_PTR>(notASurface))}});
-    writer.rectangleTriangles(never).exit();
-    EXPECT_EQ(execute(device, writer), DDERR_INVALIDPARAMS);
+    writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(greenTexture)},
+                         {D3DRENDERSTATE_TEXTUREHANDLE, DWORD(reinterpret_cast<UINT_PTR>(notASurface))}});
+    writer.rectangleTriangles(quad).exit();
+    EXPECT_EQ(execute(device, writer), DD_OK);
     SurfacePixels pixels = lockedPixels(target);
-    EXPECT_PIXEL_COLOUR(pixels, 30, 30, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 30, 30, white);
 }
 
 TEST_F(Device1Execute, AColourKeyedTextureDiscardsItsKeyColourWhateverColorKeyEnableSays)

@@ -35,10 +35,18 @@ protected:
     {
         IDirect3DViewport3 *viewport = currentViewport(device);
         IDirect3DMaterial3 *background = createMaterial(materialRecord({{0}, {0}, {1}, {1}}));
-        D3DMATERIALHANDLE handle = 0;
-        EXPECT_EQ(background->GetHandle(nullptr, &handle), DD_OK);
-        EXPECT_EQ(viewport->SetBackground(handle), DD_OK);
+        EXPECT_EQ(viewport->SetBackground(handleOf(background, device)), DD_OK);
         return viewport;
+    }
+    // A material's handle, asked for as a game of this version asks: through its
+    // IDirect3DMaterial2, for the device.
+    D3DMATERIALHANDLE handleOf(IDirect3DMaterial3 *material, IDirect3DDevice2 *device)
+    {
+        IDirect3DMaterial2 *material2 = interfaceOf<IDirect3DMaterial2>(material, IID_IDirect3DMaterial2);
+        D3DMATERIALHANDLE handle = 0;
+        if (material2)
+            EXPECT_EQ(material2->GetHandle(device, &handle), DD_OK);
+        return handle;
     }
 };
 
@@ -80,9 +88,7 @@ TEST_F(Device2, EachVertexTypeDrawsAsVersion7DrawsTheSameScene)
         identityTransforms(device2);
         ASSERT_EQ(device2->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
         IDirect3DMaterial3 *material = createMaterial(materialRecord({{0}, {0}, {0}, {1}}, yellowEmissive));
-        D3DMATERIALHANDLE handle = 0;
-        ASSERT_EQ(material->GetHandle(nullptr, &handle), DD_OK);
-        ASSERT_EQ(device2->SetLightState(D3DLIGHTSTATE_MATERIAL, handle), DD_OK);
+        ASSERT_EQ(device2->SetLightState(D3DLIGHTSTATE_MATERIAL, handleOf(material, device2)), DD_OK);
         D3DRECT all = {0, 0, LONG(width), LONG(height)};
         ASSERT_EQ(viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
         ASSERT_EQ(device2->BeginScene(), DD_OK);
@@ -124,6 +130,234 @@ TEST_F(Device2, EachVertexTypeDrawsAsVersion7DrawsTheSameScene)
         for (IDirect3DDevice7 *made : devices)
             made->Release();
         devices.clear();
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            (*it)->Release();
+        objects.clear();
+    }
+}
+
+// A scene of textured D3DVERTEX meshes, as a game of either version draws it: version 2 with
+// DrawIndexedPrimitive(D3DVT_VERTEX) and the texture's handle, version 3 with a vertex
+// buffer of D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 and SetTexture. Without a material
+// nothing is lit and the texture shows as it is; with a material selected and a light both
+// light it.
+TEST_F(Device2, VersionsTwoAndThreeLightTheSameTexturedSceneAlike)
+{
+    ModelVertex model[3];
+    topLeftModelTriangle(model);
+    WORD indices[3] = {0, 1, 2};
+    const struct {
+        const char *name;
+        bool lit;
+        NamedColour inside;
+    } cases[] = {
+        {"no light, no material", false, yellow},
+        {"a red light on a white material", true, red},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfacePixels drawn[2];
+        for (int version : {2, 3}) {
+            SCOPED_TRACE("version " + std::to_string(version));
+            IDirectDrawSurface7 *target = createRenderTarget();
+            ASSERT_NE(target, nullptr);
+            IDirect3DTexture2 *texture = interfaceOf<IDirect3DTexture2>(solidTexture(yellow.rgb), IID_IDirect3DTexture2);
+            ASSERT_NE(texture, nullptr);
+            IDirect3DDevice2 *device2 = version == 2 ? createDevice2(target) : nullptr;
+            IDirect3DDevice3 *device3 = version == 3 ? createDevice3(target) : nullptr;
+            ASSERT_TRUE(device2 || device3);
+            IDirect3DViewport3 *viewport = device2 ? blueViewport(device2) : currentViewport(device3);
+            ASSERT_NE(viewport, nullptr);
+            if (device3) {
+                IDirect3DMaterial3 *background = createMaterial(materialRecord({{0}, {0}, {1}, {1}}));
+                D3DMATERIALHANDLE handle = 0;
+                ASSERT_EQ(background->GetHandle(device3, &handle), DD_OK);
+                ASSERT_EQ(viewport->SetBackground(handle), DD_OK);
+            }
+            if (c.lit) {
+                addLight(viewport, farPointLight(1, 0, 0));
+                IDirect3DMaterial3 *material = createMaterial(materialRecord({{1}, {1}, {1}, {1}}));
+                D3DMATERIALHANDLE handle = device2 ? handleOf(material, device2) : 0;
+                if (device3)
+                    ASSERT_EQ(material->GetHandle(device3, &handle), DD_OK);
+                ASSERT_EQ(device2 ? device2->SetLightState(D3DLIGHTSTATE_MATERIAL, handle)
+                                  : device3->SetLightState(D3DLIGHTSTATE_MATERIAL, handle),
+                          DD_OK);
+            }
+            D3DRECT all = {0, 0, LONG(width), LONG(height)};
+            ASSERT_EQ(viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+            if (device2) {
+                identityTransforms(device2);
+                ASSERT_EQ(device2->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+                D3DTEXTUREHANDLE handle = 0;
+                ASSERT_EQ(texture->GetHandle(device2, &handle), DD_OK);
+                keep(texture); // the version-2 handle holds a reference of its own
+                ASSERT_EQ(device2->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle), DD_OK);
+                ASSERT_EQ(device2->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE), DD_OK);
+                ASSERT_EQ(device2->BeginScene(), DD_OK);
+                ASSERT_EQ(device2->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_VERTEX, model, 3, indices, 3, 0), DD_OK);
+                ASSERT_EQ(device2->EndScene(), DD_OK);
+            } else {
+                identityTransforms(device3);
+                ASSERT_EQ(device3->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+                D3DVERTEXBUFFERDESC desc = {sizeof(desc), 0, modelVertexFormat, 3};
+                IDirect3DVertexBuffer *buffer = nullptr;
+                ASSERT_EQ(direct3D3->CreateVertexBuffer(&desc, &buffer, 0, nullptr), DD_OK);
+                keep(buffer);
+                void *memory = nullptr;
+                ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &memory, nullptr), DD_OK);
+                memcpy(memory, model, sizeof model);
+                ASSERT_EQ(buffer->Unlock(), DD_OK);
+                ASSERT_EQ(device3->SetTexture(0, texture), DD_OK);
+                ASSERT_EQ(device3->BeginScene(), DD_OK);
+                ASSERT_EQ(device3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, indices, 3, 0), DD_OK);
+                ASSERT_EQ(device3->EndScene(), DD_OK);
+                ASSERT_EQ(device3->SetTexture(0, nullptr), DD_OK);
+            }
+            drawn[version - 2] = lockedPixels(target);
+            EXPECT_PIXEL_COLOUR(drawn[version - 2], 40, 40, c.inside);
+            EXPECT_PIXEL_COLOUR(drawn[version - 2], 300, 220, blue);
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+                (*it)->Release();
+            objects.clear();
+        }
+        ASSERT_EQ(drawn[0].data.size(), drawn[1].data.size());
+        size_t differing = 0;
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                differing += rgbAt(drawn[0], x, y) != rgbAt(drawn[1], x, y);
+        EXPECT_EQ(differing, 0u) << "pixels where versions 2 and 3 differ";
+    }
+}
+
+// Direct3D 9's lighting is one for the process: a draw of version 7 or 3 after a lit draw of
+// version 2 is lit only as its own version says.
+TEST_F(Device2, DrawsOfOtherVersionsAfterALitVersion2DrawKeepTheirOwnLighting)
+{
+    IDirectDrawSurface7 *target = createRenderTarget();
+    ASSERT_NE(target, nullptr);
+    IDirect3DDevice2 *device2 = createDevice2(target);
+    ASSERT_NE(device2, nullptr);
+    IDirect3DViewport3 *viewport = blueViewport(device2);
+    addLight(viewport, farPointLight(1, 0, 0));
+    IDirect3DMaterial3 *material = createMaterial(materialRecord({{1}, {1}, {1}, {1}}));
+    ASSERT_EQ(device2->SetLightState(D3DLIGHTSTATE_MATERIAL, handleOf(material, device2)), DD_OK);
+    identityTransforms(device2);
+    ASSERT_EQ(device2->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+    ModelVertex model[3];
+    topLeftModelTriangle(model);
+    // The devices share one target, as Direct3D 9 has one render target at a time.
+    auto drawLitVersion2 = [&]() {
+        D3DRECT all = {0, 0, LONG(width), LONG(height)};
+        ASSERT_EQ(viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+        ASSERT_EQ(device2->BeginScene(), DD_OK);
+        ASSERT_EQ(device2->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_VERTEX, model, 3, 0), DD_OK);
+        ASSERT_EQ(device2->EndScene(), DD_OK);
+        EXPECT_PIXEL_COLOUR(lockedPixels(target), 40, 40, red);
+    };
+    drawLitVersion2();
+    struct ColouredNormalVertex {
+        float x, y, z, nx, ny, nz;
+        DWORD diffuse;
+    } coloured[3];
+    for (int i = 0; i < 3; ++i)
+        coloured[i] = {model[i].x, model[i].y, model[i].z, 0, 0, -1, argb(green)};
+    const DWORD colouredFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+
+    {
+        SCOPED_TRACE("version 7 with LIGHTING off");
+        IDirect3DDevice7 *device7 = createDevice(target);
+        ASSERT_NE(device7, nullptr);
+        D3DMATRIX m = identityMatrix();
+        for (D3DTRANSFORMSTATETYPE type : {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW, D3DTRANSFORMSTATE_PROJECTION})
+            ASSERT_EQ(device7->SetTransform(type, &m), DD_OK);
+        ASSERT_EQ(device7->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+        ASSERT_EQ(device7->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
+        drawLitVersion2();
+        ASSERT_EQ(device7->Clear(0, nullptr, D3DCLEAR_TARGET, argb(blue), 1.0f, 0), DD_OK);
+        ASSERT_EQ(device7->BeginScene(), DD_OK);
+        ASSERT_EQ(device7->DrawPrimitive(D3DPT_TRIANGLELIST, colouredFormat, coloured, 3, 0), DD_OK);
+        ASSERT_EQ(device7->EndScene(), DD_OK);
+        EXPECT_PIXEL_COLOUR(lockedPixels(target), 40, 40, green);
+        EXPECT_EQ(device7->Release(), 0u);
+        devices.clear();
+    }
+    {
+        SCOPED_TRACE("version 3 with D3DDP_DONOTLIGHT");
+        drawLitVersion2();
+        IDirect3DDevice3 *device3 = createDevice3(target);
+        ASSERT_NE(device3, nullptr);
+        IDirect3DViewport3 *viewport3 = currentViewport(device3);
+        D3DRECT all = {0, 0, LONG(width), LONG(height)};
+        ASSERT_EQ(viewport3->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+        ASSERT_EQ(device3->BeginScene(), DD_OK);
+        ASSERT_EQ(device3->DrawPrimitive(D3DPT_TRIANGLELIST, colouredFormat, coloured, 3, D3DDP_DONOTLIGHT), DD_OK);
+        ASSERT_EQ(device3->EndScene(), DD_OK);
+        EXPECT_PIXEL_COLOUR(lockedPixels(target), 40, 40, green);
+    }
+}
+
+// A texture handle that names none of our surfaces (a texture released since, or a value
+// that was never a handle) is kept as the game set it and draws as no texture would; it is
+// never looked into.
+TEST_F(Device2, ATextureHandleThatNamesNoSurfaceDrawsUntextured)
+{
+    BYTE notASurface[256] = {};
+    for (int version : {2, 3}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        IDirectDrawSurface7 *target = createRenderTarget();
+        ASSERT_NE(target, nullptr);
+        IDirect3DDevice2 *device2 = version == 2 ? createDevice2(target) : nullptr;
+        IDirect3DDevice3 *device3 = version == 3 ? createDevice3(target) : nullptr;
+        ASSERT_TRUE(device2 || device3);
+        auto setRenderState = [&](D3DRENDERSTATETYPE state, DWORD value) {
+            return device2 ? device2->SetRenderState(state, value) : device3->SetRenderState(state, value);
+        };
+        auto getRenderState = [&](D3DRENDERSTATETYPE state) {
+            DWORD value = 0xDEADBEEF;
+            EXPECT_EQ(device2 ? device2->GetRenderState(state, &value) : device3->GetRenderState(state, &value), DD_OK);
+            return value;
+        };
+        IDirect3DViewport3 *viewport = device2 ? blueViewport(device2) : currentViewport(device3);
+        ASSERT_NE(viewport, nullptr);
+        ASSERT_EQ(setRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
+        ASSERT_EQ(setRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE), DD_OK);
+
+        // A texture whose handle the game keeps after releasing it, with every reference the
+        // interfaces and the handle held.
+        DDSURFACEDESC2 desc = withFormat(sizedDescriptor(DDSCAPS_TEXTURE, 8, 8),
+                                         rgbFormat(32, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF, 0));
+        IDirectDrawSurface7 *texture7 = nullptr;
+        ASSERT_EQ(directDraw->CreateSurface(&desc, &texture7, nullptr), DD_OK);
+        IDirect3DTexture2 *texture = nullptr;
+        ASSERT_EQ(texture7->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void **>(&texture)), S_OK);
+        D3DTEXTUREHANDLE released = 0;
+        ASSERT_EQ(texture->GetHandle(device2, &released), DD_OK);
+        while (texture->Release() > 0) {
+        }
+        EXPECT_EQ(texture7->Release(), 0u);
+
+        const TransformedVertex vertices[3] = {{0, 0, 0.5f, 1, argb(white), 0, 0, 0},
+                                               {200, 0, 0.5f, 1, argb(white), 0, 1, 0},
+                                               {0, 200, 0.5f, 1, argb(white), 0, 0, 1}};
+        for (DWORD handle : {released, DWORD(reinterpret_cast<UINT_PTR>(notASurface))}) {
+            EXPECT_EQ(setRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle), DD_OK);
+            EXPECT_EQ(getRenderState(D3DRENDERSTATE_TEXTUREHANDLE), handle);
+            D3DRECT all = {0, 0, LONG(width), LONG(height)};
+            ASSERT_EQ(viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+            if (device2) {
+                ASSERT_EQ(device2->BeginScene(), DD_OK);
+                ASSERT_EQ(device2->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, const_cast<TransformedVertex *>(vertices), 3, 0), DD_OK);
+                ASSERT_EQ(device2->EndScene(), DD_OK);
+            } else {
+                ASSERT_EQ(device3->BeginScene(), DD_OK);
+                ASSERT_EQ(device3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1,
+                                                 const_cast<TransformedVertex *>(vertices), 3, 0),
+                          DD_OK);
+                ASSERT_EQ(device3->EndScene(), DD_OK);
+            }
+            EXPECT_PIXEL_COLOUR(lockedPixels(target), 30, 30, white);
+        }
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             (*it)->Release();
         objects.clear();

@@ -3,8 +3,10 @@
 // selects, vertex buffers, ProcessVertices, its capability records, and a scene that a new
 // Direct3D 9 device draws exactly as before. Pixels are read back through Lock.
 #include "device3_support.h"
+#include "guard_page.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -93,8 +95,9 @@ TEST_F(Device3, TheMaterialLightStateSelectsTheMaterialThatLights)
     ASSERT_EQ(red3->GetHandle(scene.device, &handle3), DD_OK);
     IDirect3DMaterial2 *red2 = interfaceOf<IDirect3DMaterial2>(red3, IID_IDirect3DMaterial2);
     IDirect3DMaterial *red1 = interfaceOf<IDirect3DMaterial>(red3, IID_IDirect3DMaterial);
-    ASSERT_EQ(red2->GetHandle(nullptr, &handle2), DD_OK);
-    ASSERT_EQ(red1->GetHandle(nullptr, &handle1), DD_OK);
+    // Asked for on behalf of any device, the handle is the same.
+    ASSERT_EQ(red2->GetHandle(reinterpret_cast<IDirect3DDevice2 *>(scene.device), &handle2), DD_OK);
+    ASSERT_EQ(red1->GetHandle(reinterpret_cast<IDirect3DDevice *>(scene.device), &handle1), DD_OK);
     EXPECT_EQ(handle2, handle3);
     EXPECT_EQ(handle1, handle3);
     ASSERT_EQ(green3->GetHandle(scene.device, &greenHandle), DD_OK);
@@ -177,6 +180,12 @@ TEST_F(Device3, IndexedVertexBufferDrawTakesTheBuffersOwnVertices)
     WORD pastTheEnd[3] = {0, 6, 2};
     EXPECT_EQ(scene.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, pastTheEnd, 3, 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(scene.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, nullptr, indices, 3, 0), E_INVALIDARG);
+    // A count past the limits is refused before one index is read: only six of them lie
+    // before the inaccessible page.
+    GuardedBuffer fewIndices(6 * sizeof(WORD));
+    memset(fewIndices.bytes(), 0, fewIndices.length());
+    EXPECT_EQ(scene.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, fewIndices.as<WORD>(), 0x30000, 0),
+              DDERR_INVALIDPARAMS);
 
     D3DRECT all = {0, 0, LONG(width), LONG(height)};
     ASSERT_EQ(scene.viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
@@ -187,6 +196,158 @@ TEST_F(Device3, IndexedVertexBufferDrawTakesTheBuffersOwnVertices)
     EXPECT_PIXEL_COLOUR(pixels, 30, 30, yellow);
     EXPECT_PIXEL_COLOUR(pixels, 150, 150, orange);
     EXPECT_PIXEL_COLOUR(pixels, 310, 235, orange);
+}
+
+// A draw is lit only when its vertices have a normal and it is not given D3DDP_DONOTLIGHT,
+// whatever the draw before it was: each case follows a lit draw in the same scene.
+TEST_F(Device3, EachDrawIsLitOnlyWhenItsVerticesHaveANormalAndItMayBeLit)
+{
+    IDirectDrawSurface7 *target = createRenderTarget();
+    Scene scene = litScene(target);
+    ASSERT_NE(scene.device, nullptr);
+    addLight(scene.viewport, farPointLight(1, 1, 1));
+    ModelVertex lit[3];
+    topLeftModelTriangle(lit);
+    struct ColouredVertex {
+        float x, y, z;
+        DWORD diffuse;
+    };
+    struct ColouredNormalVertex {
+        float x, y, z, nx, ny, nz;
+        DWORD diffuse;
+    };
+    // The bottom-right half of the screen; the normals face away from the light, so that
+    // lit they are black.
+    const ColouredVertex plain[3] = {{1, 1, 0.5f, argb(green)}, {1, -1, 0.5f, argb(green)}, {-1, -1, 0.5f, argb(green)}};
+    const ColouredNormalVertex withNormal[3] = {{1, 1, 0.5f, 0, 0, 1, argb(green)},
+                                                {1, -1, 0.5f, 0, 0, 1, argb(green)},
+                                                {-1, -1, 0.5f, 0, 0, 1, argb(green)}};
+    const struct {
+        const char *name;
+        DWORD fvf;
+        const void *vertices;
+        DWORD flags;
+        NamedColour expected;
+    } cases[] = {
+        {"no normal, D3DDP_DONOTLIGHT", D3DFVF_XYZ | D3DFVF_DIFFUSE, plain, D3DDP_DONOTLIGHT, green},
+        {"no normal", D3DFVF_XYZ | D3DFVF_DIFFUSE, plain, 0, green},
+        {"normal, D3DDP_DONOTLIGHT", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, withNormal, D3DDP_DONOTLIGHT, green},
+        {"normal, lit", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, withNormal, 0, black},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DRECT all = {0, 0, LONG(width), LONG(height)};
+        ASSERT_EQ(scene.viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+        ASSERT_EQ(scene.device->BeginScene(), DD_OK);
+        ASSERT_EQ(scene.device->DrawPrimitive(D3DPT_TRIANGLELIST, modelVertexFormat, lit, 3, 0), DD_OK);
+        ASSERT_EQ(scene.device->DrawPrimitive(D3DPT_TRIANGLELIST, c.fvf, const_cast<void *>(c.vertices), 3, c.flags), DD_OK);
+        ASSERT_EQ(scene.device->EndScene(), DD_OK);
+        SurfacePixels pixels = lockedPixels(target);
+        EXPECT_PIXEL_COLOUR(pixels, 40, 40, white);
+        EXPECT_PIXEL_COLOUR(pixels, width - 40, height - 40, c.expected);
+    }
+}
+
+// Input that the methods refuse with their documented error, leaving everything as it was.
+TEST_F(Device3, BadInputIsAnsweredWithItsErrorAndChangesNothing)
+{
+    IDirectDrawSurface7 *target = createRenderTarget();
+    Scene scene = litScene(target);
+    ASSERT_NE(scene.device, nullptr);
+    const D3DLIGHT2 lightRecord = farPointLight(1, 1, 1);
+    IDirect3DLight *light = addLight(scene.viewport, lightRecord);
+    IDirect3DLight *neverAdded = nullptr;
+    ASSERT_EQ(direct3D3->CreateLight(&neverAdded, nullptr), DD_OK);
+    keep(neverAdded);
+    IDirect3DViewport3 *onNoDevice = nullptr;
+    ASSERT_EQ(direct3D3->CreateViewport(&onNoDevice, nullptr), DD_OK);
+    keep(onNoDevice);
+    D3DRECT all = {0, 0, LONG(width), LONG(height)};
+    ASSERT_EQ(scene.viewport->Clear(1, &all, D3DCLEAR_TARGET), DD_OK);
+
+    const GUID madeUp = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const GUID *volatile noGuid = nullptr;
+    auto createDevice7 = [&](const GUID &type) {
+        IDirect3DDevice7 *device = reinterpret_cast<IDirect3DDevice7 *>(1);
+        const HRESULT result = direct3D->CreateDevice(type, target, &device);
+        EXPECT_EQ(device, nullptr);
+        return result;
+    };
+    auto createVertexBuffer = [&](DWORD size) {
+        D3DVERTEXBUFFERDESC desc = {size, 0, D3DFVF_XYZ, 3};
+        IDirect3DVertexBuffer *buffer = reinterpret_cast<IDirect3DVertexBuffer *>(1);
+        const HRESULT result = direct3D3->CreateVertexBuffer(&desc, &buffer, 0, nullptr);
+        EXPECT_EQ(buffer, nullptr);
+        return result;
+    };
+    auto setLightOfType = [&](DWORD type) {
+        D3DLIGHT2 record = lightRecord;
+        record.dltType = static_cast<D3DLIGHTTYPE>(type);
+        record.dcvColor.r = 0;
+        const HRESULT result = light->SetLight(reinterpret_cast<D3DLIGHT *>(&record));
+        D3DLIGHT2 kept = {};
+        kept.dwSize = sizeof(kept);
+        EXPECT_EQ(light->GetLight(reinterpret_cast<D3DLIGHT *>(&kept)), DD_OK);
+        EXPECT_EQ(kept.dltType, D3DLIGHT_POINT);
+        EXPECT_EQ(kept.dcvColor.r, 1.0f);
+        return result;
+    };
+    const struct {
+        const char *name;
+        HRESULT expected;
+        std::function<HRESULT()> call;
+    } cases[] = {
+        {"IDirect3D7::CreateDevice of the ramp device, which version 7 has not", DDERR_INVALIDPARAMS,
+         [&] { return createDevice7(IID_IDirect3DRampDevice); }},
+        {"IDirect3D7::CreateDevice of a GUID that names no device", DDERR_INVALIDPARAMS,
+         [&] { return createDevice7(madeUp); }},
+        {"IDirect3D7::CreateDevice of no GUID", DDERR_INVALIDPARAMS, [&] { return createDevice7(*noGuid); }},
+        {"CreateVertexBuffer with dwSize 0", DDERR_INVALIDPARAMS, [&] { return createVertexBuffer(0); }},
+        {"CreateVertexBuffer with dwSize short of the record", DDERR_INVALIDPARAMS,
+         [&] { return createVertexBuffer(sizeof(D3DVERTEXBUFFERDESC) - 4); }},
+        {"BeginScene inside a scene", D3DERR_SCENE_IN_SCENE,
+         [&] {
+             EXPECT_EQ(scene.device->BeginScene(), DD_OK);
+             const HRESULT second = scene.device->BeginScene();
+             EXPECT_EQ(scene.device->EndScene(), DD_OK);
+             EXPECT_EQ(scene.device->BeginScene(), DD_OK) << "the scene ended once";
+             EXPECT_EQ(scene.device->EndScene(), DD_OK);
+             return second;
+         }},
+        {"IDirect3DLight::SetLight of type 0", DDERR_INVALIDPARAMS, [&] { return setLightOfType(0); }},
+        {"IDirect3DLight::SetLight of type 4 (parallel point)", DDERR_INVALIDPARAMS, [&] { return setLightOfType(4); }},
+        {"IDirect3DMaterial::GetHandle for no device", DDERR_INVALIDPARAMS,
+         [&] {
+             D3DMATERIALHANDLE handle = 0x5555;
+             const HRESULT result = scene.material->GetHandle(nullptr, &handle);
+             EXPECT_EQ(handle, 0x5555u);
+             return result;
+         }},
+        {"IDirect3DViewport::DeleteLight of a light never added", DDERR_INVALIDPARAMS,
+         [&] {
+             const HRESULT result = scene.viewport->DeleteLight(neverAdded);
+             neverAdded->AddRef();
+             EXPECT_EQ(neverAdded->Release(), 1u);
+             return result;
+         }},
+        {"IDirect3DViewport::Clear of a viewport on no device", D3DERR_VIEWPORTHASNODEVICE,
+         [&] { return onNoDevice->Clear(1, &all, D3DCLEAR_TARGET); }},
+        {"IDirect3DViewport3::Clear2 of a viewport on no device", D3DERR_VIEWPORTHASNODEVICE,
+         [&] { return onNoDevice->Clear2(1, &all, D3DCLEAR_TARGET, argb(red), 1.0f, 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+    // Nothing was cleared, and the light still lights as it did.
+    ModelVertex vertices[3];
+    topLeftModelTriangle(vertices);
+    ASSERT_EQ(scene.device->BeginScene(), DD_OK);
+    ASSERT_EQ(scene.device->DrawPrimitive(D3DPT_TRIANGLELIST, modelVertexFormat, vertices, 3, 0), DD_OK);
+    ASSERT_EQ(scene.device->EndScene(), DD_OK);
+    SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 300, 220, orange);
+    EXPECT_PIXEL_COLOUR(pixels, 40, 40, white);
 }
 
 struct SourceVertex {

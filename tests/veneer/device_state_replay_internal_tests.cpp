@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "device_state_test_device.h"
+#include "guard_page.h"
+#include "direct3d/device3.h"
 #include "direct3d/device7.h"
 #include "directdraw/settings.h"
+#include "directdraw/surface.h"
 
 namespace {
 
@@ -193,27 +196,53 @@ TEST_F(DeviceStateTest, TheLegacyBlendAndTheReplayFlagSurviveAReplay)
     drawingState.stateReplayActive = false;
 }
 
-TEST_F(DeviceStateTest, TextureHandlesMustBeOurSurfaces)
+// A game may release its DirectDraw object before the surfaces it made: a device made on
+// such a surface replays the shared state without looking into the object that is gone
+// (here memory that cannot be read).
+TEST_F(DeviceStateTest, ADeviceOnASurfaceWhoseOwnerIsGoneNeverReadsTheOwner)
+{
+    ASSERT_TRUE(lookUpWriteWatchOnce());
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    desc.dwWidth = desc.dwHeight = 16;
+    SurfaceObject *surface = nullptr;
+    {
+        ApiLockGuard lock;
+        ASSERT_EQ(SurfaceObject::create(nullptr, nullptr, desc, 16, 16, 32, &surface), DD_OK);
+    }
+    GuardedBuffer goneOwner(0);
+    surface->owner = reinterpret_cast<DirectDrawObject *>(goneOwner.bytes());
+    Direct3DDevice3Object *device = nullptr;
+    {
+        ApiLockGuard lock;
+        device = Direct3DDevice3Object::create(nullptr, surface->surface4Proxy);
+    }
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(deviceShadow.shadowInitialised) << "the state was replayed all the same";
+    surface->owner = nullptr;
+    EXPECT_EQ(device->Release(), 0u);
+    static_cast<IDirectDrawSurface *>(surface)->Release();
+}
+
+// A handle is only ever compared with our surfaces: one that names none, like handle 0,
+// binds the white texture; the shadow keeps what the game set.
+TEST_F(DeviceStateTest, TextureHandlesThatNameNoSurfaceBindTheWhiteTexture)
 {
     Direct3DDevice7Object *device = newDevice();
     DWORD notASurface[64] = {};
-    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE,
-                                     DWORD(reinterpret_cast<uintptr_t>(notASurface))),
-              DDERR_INVALIDPARAMS);
-    EXPECT_EQ(shadowed(device, D3DRENDERSTATE_TEXTUREHANDLE), 0u);
-    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0xFFFF0000), DDERR_INVALIDPARAMS);
-
-    // Handle 0 binds the white texture.
-    direct3DDevice9->SetTexture(0, nullptr);
-    // The shadow already holds 0: only a replay applies it again.
-    drawingState.stateReplayActive = true;
-    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), DD_OK);
-    drawingState.stateReplayActive = false;
-    d9::IDirect3DBaseTexture9 *bound = nullptr;
-    direct3DDevice9->GetTexture(0, &bound);
-    EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
-    if (bound)
-        bound->Release();
+    for (DWORD handle : {DWORD(reinterpret_cast<uintptr_t>(notASurface)), DWORD(0xFFFF0000), DWORD(0)}) {
+        SCOPED_TRACE(handle);
+        direct3DDevice9->SetTexture(0, nullptr);
+        EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle), DD_OK);
+        EXPECT_EQ(shadowed(device, D3DRENDERSTATE_TEXTUREHANDLE), handle);
+        d9::IDirect3DBaseTexture9 *bound = nullptr;
+        direct3DDevice9->GetTexture(0, &bound);
+        EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
+        if (bound)
+            bound->Release();
+    }
 }
 
 TEST_F(DeviceStateTest, RenderStatesReachTheirDirect3D9Counterparts)

@@ -147,4 +147,28 @@ TEST_F(VertexProcessing, WithoutAViewportThereIsNoScreenMappingAndNoLight)
     EXPECT_EQ(processed(0).diffuse, 0xFF000000u);
 }
 
+// Processed vertices carry their fog themselves, so the table fog goes; a triangle batched
+// before is drawn under the table fog it was meant for, before the state changes.
+TEST_F(VertexProcessing, TableFogGoesOnlyOnceWhatWasBatchedUnderItIsDrawn)
+{
+    ApiLockGuard lock;
+    const ProcessedVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                         {32, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                         {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+    ASSERT_EQ(appendToBatch(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1,
+                            triangle, 3),
+              DD_OK);
+    ASSERT_EQ(drawBatch.vertexCount, 3u);
+    direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_LINEAR);
+    lightStates[D3DLIGHTSTATE_FOGMODE] = D3DFOG_LINEAR;
+    const float start = 0, end = 1;
+    memcpy(&lightStates[D3DLIGHTSTATE_FOGSTART], &start, 4);
+    memcpy(&lightStates[D3DLIGHTSTATE_FOGEND], &end, 4);
+    process(D3DVOP_TRANSFORM, 0);
+    EXPECT_EQ(drawBatch.vertexCount, 0u) << "the batch was drawn before the table fog went";
+    DWORD tableFog = 0xDEADBEEF;
+    direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
+    EXPECT_EQ(tableFog, DWORD(d9::D3DFOG_NONE));
+}
+
 } // namespace

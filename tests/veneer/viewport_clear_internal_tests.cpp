@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "surface_lock_support.h"
+#include "direct3d/device_core.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 
@@ -25,6 +26,9 @@ protected:
         ASSERT_NE(target, nullptr);
         ASSERT_NE(depth, nullptr);
         viewport = ViewportObject::create();
+        ASSERT_NE(viewport, nullptr);
+        // A viewport clears only for the device it was added to.
+        viewport->attachDevice(&device);
     }
     void TearDown() override
     {
@@ -35,6 +39,8 @@ protected:
         LockFixture::TearDown();
     }
 
+    int front = 0;
+    DeviceCore device{device3Profile, &front};
     SurfaceObject *target = nullptr;
     SurfaceObject *depth = nullptr;
     ViewportObject *viewport = nullptr;

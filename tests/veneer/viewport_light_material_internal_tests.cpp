@@ -282,6 +282,10 @@ TEST_F(ViewportLightDevice, BothViewportRecordsBecomeTheDirect3D9Viewport)
 
 TEST_F(ViewportLightDevice, ClearUsesTheBackgroundMaterialsDiffuseColour)
 {
+    // A viewport clears only once it belongs to a device.
+    int front = 0;
+    DeviceCore device(device3Profile, &front);
+    viewport->attachDevice(&device);
     MaterialObject *material = MaterialObject::create();
     D3DMATERIAL record = {};
     record.dwSize = sizeof(record);

@@ -75,6 +75,13 @@ protected:
         EXPECT_EQ(d3d3->CreateViewport(&viewport, nullptr), DD_OK);
         return viewport;
     }
+    // A version-3 device on no surface, which no display mode is needed for.
+    IDirect3DDevice3 *newDevice()
+    {
+        IDirect3DDevice3 *device = nullptr;
+        EXPECT_EQ(d3d3->CreateDevice(IID_IDirect3DHALDevice, nullptr, &device, nullptr), DD_OK);
+        return device;
+    }
 
     IDirect3D *d3d1 = nullptr;
     IDirect3D2 *d3d2 = nullptr;
@@ -183,10 +190,13 @@ TEST_F(Direct3DObjects, MaterialRecordAndHandle)
     ASSERT_EQ(material->QueryInterface(IID_IDirect3DMaterial, reinterpret_cast<void **>(&first)), S_OK);
     ASSERT_EQ(material->QueryInterface(IID_IDirect3DMaterial2, reinterpret_cast<void **>(&second)), S_OK);
 
+    // The handle is the same whichever interface, and whichever device, asks.
+    IDirect3DDevice3 *device = newDevice();
+    ASSERT_NE(device, nullptr);
     D3DMATERIALHANDLE handles[3] = {};
-    EXPECT_EQ(first->GetHandle(nullptr, &handles[0]), DD_OK);
-    EXPECT_EQ(second->GetHandle(nullptr, &handles[1]), DD_OK);
-    EXPECT_EQ(material->GetHandle(nullptr, &handles[2]), DD_OK);
+    EXPECT_EQ(first->GetHandle(reinterpret_cast<IDirect3DDevice *>(device), &handles[0]), DD_OK);
+    EXPECT_EQ(second->GetHandle(reinterpret_cast<IDirect3DDevice2 *>(device), &handles[1]), DD_OK);
+    EXPECT_EQ(material->GetHandle(device, &handles[2]), DD_OK);
     EXPECT_NE(handles[0], 0u);
     EXPECT_EQ(handles[0], handles[1]);
     EXPECT_EQ(handles[0], handles[2]);
@@ -225,6 +235,7 @@ TEST_F(Direct3DObjects, MaterialRecordAndHandle)
     first->Release();
     second->Release();
     EXPECT_EQ(material->Release(), 0u);
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 TEST_F(Direct3DObjects, LightRecordKeepsTheSizeItWasGiven)
@@ -317,9 +328,21 @@ TEST_F(Direct3DObjects, ViewportRecordsAreSeparate)
     EXPECT_EQ(viewport->GetViewport(&gotFirst), DD_OK);
     EXPECT_EQ(gotFirst.dwX, 10u);
 
-    // Without a Direct3D 9 device a clear has nothing to do and succeeds.
+    // A viewport clears for the device it was added to; with that device but without a
+    // Direct3D 9 device a clear has nothing to do and succeeds.
+    EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), D3DERR_VIEWPORTHASNODEVICE);
+    EXPECT_EQ(viewport->Clear2(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3DERR_VIEWPORTHASNODEVICE);
+    IDirect3DDevice3 *device = newDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
     EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), DD_OK);
     EXPECT_EQ(viewport->Clear2(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), DD_OK);
+    ASSERT_EQ(device->DeleteViewport(viewport), DD_OK);
+    EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), D3DERR_VIEWPORTHASNODEVICE);
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), D3DERR_VIEWPORTHASNODEVICE)
+        << "the device it was added to is gone";
     EXPECT_EQ(viewport->Release(), 0u);
 }
 
@@ -336,8 +359,11 @@ TEST_F(Direct3DObjects, BackgroundMaterialMustBeALiveMaterial)
 
     IDirect3DMaterial3 *material = nullptr;
     ASSERT_EQ(d3d3->CreateMaterial(&material, nullptr), DD_OK);
+    IDirect3DDevice3 *device = newDevice();
+    ASSERT_NE(device, nullptr);
     D3DMATERIALHANDLE materialHandle = 0;
-    ASSERT_EQ(material->GetHandle(nullptr, &materialHandle), DD_OK);
+    ASSERT_EQ(material->GetHandle(device, &materialHandle), DD_OK);
+    EXPECT_EQ(device->Release(), 0u);
 
     EXPECT_EQ(viewport->SetBackground(0), E_INVALIDARG);
     EXPECT_EQ(viewport->SetBackground(0x5555), E_INVALIDARG);
@@ -422,8 +448,8 @@ TEST_F(Direct3DObjects, LightListHoldsAReferencePerLight)
     EXPECT_EQ(viewport->DeleteLight(light), DD_OK);
     EXPECT_EQ(countOf(light), 1u);
     EXPECT_EQ(flagsOf(light), 0u);
-    // Not in the list any more: nothing changes.
-    EXPECT_EQ(viewport->DeleteLight(light), DD_OK);
+    // Not in the list any more: refused, and nothing changes.
+    EXPECT_EQ(viewport->DeleteLight(light), DDERR_INVALIDPARAMS);
     EXPECT_EQ(countOf(light), 1u);
 
     // A light added twice takes two slots and two references.
@@ -438,7 +464,7 @@ TEST_F(Direct3DObjects, LightListHoldsAReferencePerLight)
     EXPECT_EQ(viewport->DeleteLight(nullptr), E_INVALIDARG);
     DWORD notALight[16] = {};
     EXPECT_EQ(viewport->AddLight(reinterpret_cast<IDirect3DLight *>(notALight)), E_INVALIDARG);
-    EXPECT_EQ(viewport->DeleteLight(reinterpret_cast<IDirect3DLight *>(notALight)), DD_OK);
+    EXPECT_EQ(viewport->DeleteLight(reinterpret_cast<IDirect3DLight *>(notALight)), DDERR_INVALIDPARAMS);
     IDirect3DLight *none = nullptr;
     EXPECT_EQ(viewport->NextLight(light, &none, D3DNEXT_HEAD), DD_OK);
     EXPECT_EQ(none, nullptr);

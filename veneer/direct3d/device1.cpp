@@ -10,6 +10,7 @@
 #include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
 #include "direct3d/execute_buffer_object.h"
+#include "direct3d/viewport.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
@@ -106,12 +107,16 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::AddViewport(IDirect3DViewport *v
     if (!viewport)
         return DDERR_INVALIDOBJECT;
     currentViewport = viewport;
+    if (ViewportObject *found = ViewportObject::fromInterface(viewport))
+        found->attachDevice(this);
     return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteViewport(IDirect3DViewport *viewport)
 {
     ApiLockGuard lock;
+    if (ViewportObject *found = ViewportObject::fromInterface(viewport))
+        found->detachDevice(this);
     currentViewport = nullptr;
     return DD_OK;
 }
@@ -180,20 +185,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteMatrix(D3DMATRIXHANDLE han
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::BeginScene()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9) {
-        direct3DDevice9->BeginScene();
-        drawingState.insideScene = true;
-    }
-    return DD_OK;
+    return beginScene();
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EndScene()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9) {
-        direct3DDevice9->EndScene();
-        drawingState.insideScene = false;
-    }
+    endScene();
     return DD_OK;
 }
 

@@ -95,7 +95,6 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status)
             drawTriangles(step);
             break;
         case ExecuteStepKind::RenderState: {
-            // A texture handle that names none of our surfaces stops the buffer there.
             const HRESULT result = applyRenderState(step.state, step.value);
             if (FAILED(result))
                 return result;

@@ -14,35 +14,30 @@
 
 namespace {
 
-// The vertex format each D3DVERTEXTYPE is drawn as; every one of them is 32 bytes.
+// The vertex format each D3DVERTEXTYPE is drawn as; every one of them is 32 bytes. Only
+// D3DVERTEX carries a normal, so only its draws can be lit.
 struct FixedVertexType {
     D3DVERTEXTYPE type;
     DWORD fvf;
-    // Direct3D 9 lights the vertex (D3DVERTEX) or leaves its own colours (D3DLVERTEX);
-    // pre-transformed vertices are never lit.
-    bool untransformed, lit;
 };
 constexpr FixedVertexType fixedVertexTypes[] = {
-    {D3DVT_VERTEX, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, true, true},
-    {D3DVT_LVERTEX, D3DFVF_XYZ | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, true, false},
-    {D3DVT_TLVERTEX, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, false, false},
+    {D3DVT_VERTEX, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1},
+    {D3DVT_LVERTEX, D3DFVF_XYZ | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1},
+    {D3DVT_TLVERTEX, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1},
 };
 
-// The format of a vertex type, with Direct3D 9's lighting set for it; false for a type
-// without a format, which would put an arbitrary layout into the batch.
-bool prepareVertexType(D3DVERTEXTYPE type, DWORD &fvf)
+// The format of a vertex type; false for a type without a format, which would put an
+// arbitrary layout into the batch.
+bool vertexTypeFormat(D3DVERTEXTYPE type, DWORD &fvf)
 {
     for (const FixedVertexType &known : fixedVertexTypes) {
-        if (known.type != type)
-            continue;
-        if (known.untransformed)
-            setLightingForVertexType(known.lit);
-        fvf = known.fvf;
-        return true;
+        if (known.type == type) {
+            fvf = known.fvf;
+            return true;
+        }
     }
     return false;
 }
-
 
 } // namespace
 
@@ -97,7 +92,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::AddViewport(IDirect3DViewport2 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DeleteViewport(IDirect3DViewport2 *viewport)
 {
     ApiLockGuard lock;
-    deleteViewport();
+    deleteViewport(viewport);
     return DD_OK;
 }
 
@@ -112,8 +107,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::EnumTextureFormats(LPD3DENUMTEX
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::BeginScene()
 {
     ApiLockGuard lock;
-    beginScene();
-    return DD_OK;
+    return beginScene();
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::EndScene()
@@ -214,9 +208,9 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawPrimitive(D3DPRIMITIVETYPE 
     if (!direct3DDevice9)
         return DD_OK;
     DWORD fvf = 0;
-    if (!prepareVertexType(vertex_type, fvf))
+    if (!vertexTypeFormat(vertex_type, fvf))
         return DDERR_INVALIDPARAMS;
-    return draw(primitive_type, fvf, vertices, vertex_count);
+    return draw(primitive_type, fvf, vertices, vertex_count, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitive_type, D3DVERTEXTYPE vertex_type, void *vertices, DWORD vertex_count, WORD *indices, DWORD index_count, DWORD flags)
@@ -225,9 +219,9 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::DrawIndexedPrimitive(D3DPRIMITI
     if (!direct3DDevice9)
         return DD_OK;
     DWORD fvf = 0;
-    if (!prepareVertexType(vertex_type, fvf))
+    if (!vertexTypeFormat(vertex_type, fvf))
         return DDERR_INVALIDPARAMS;
-    return drawIndexed(primitive_type, fvf, vertices, vertex_count, indices, index_count);
+    return drawIndexed(primitive_type, fvf, vertices, vertex_count, indices, index_count, flags);
 }
 
 // Kept for GetClipStatus only: unlike versions 3 and 7 nothing reaches Direct3D 9.

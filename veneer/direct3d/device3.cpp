@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/api_lock.h"
+#include "core/vertex_format.h"
 #include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
@@ -47,7 +48,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::AddViewport(IDirect3DViewport3 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DeleteViewport(IDirect3DViewport3 *viewport)
 {
     ApiLockGuard lock;
-    deleteViewport();
+    deleteViewport(viewport);
     return DD_OK;
 }
 
@@ -65,8 +66,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::EnumTextureFormats(LPD3DENUMPIX
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::BeginScene()
 {
     ApiLockGuard lock;
-    beginScene();
-    return DD_OK;
+    return beginScene();
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::EndScene()
@@ -162,13 +162,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::MultiplyTransform(D3DTRANSFORMS
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawPrimitive(D3DPRIMITIVETYPE primitive_type, DWORD fvf, void *vertices, DWORD vertex_count, DWORD flags)
 {
     ApiLockGuard lock;
-    return draw(primitive_type, fvf, vertices, vertex_count);
+    return draw(primitive_type, fvf, vertices, vertex_count, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitive_type, DWORD fvf, void *vertices, DWORD vertex_count, WORD *indices, DWORD index_count, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawIndexed(primitive_type, fvf, vertices, vertex_count, indices, index_count);
+    return drawIndexed(primitive_type, fvf, vertices, vertex_count, indices, index_count, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::SetClipStatus(D3DCLIPSTATUS *clip_status)
@@ -190,13 +190,13 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::GetClipStatus(D3DCLIPSTATUS *cl
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE primitive_type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *strided_data, DWORD vertex_count, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawStrided(primitive_type, fvf, strided_data, vertex_count, nullptr, 0, false);
+    return drawStrided(primitive_type, fvf, strided_data, vertex_count, nullptr, 0, false, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE primitive_type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *strided_data, DWORD vertex_count, WORD *indices, DWORD index_count, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawStrided(primitive_type, fvf, strided_data, vertex_count, indices, index_count, true);
+    return drawStrided(primitive_type, fvf, strided_data, vertex_count, indices, index_count, true, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawPrimitiveVB(D3DPRIMITIVETYPE primitive_type, struct IDirect3DVertexBuffer *vb, DWORD start_vertex, DWORD vertex_count, DWORD flags)
@@ -207,7 +207,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawPrimitiveVB(D3DPRIMITIVETYP
     if (!vb)
         return E_INVALIDARG;
     return drawVertexBuffer(target, primitive_type, vertexBufferFromInterface(vb), start_vertex,
-                            vertex_count, nullptr, 0, false);
+                            vertex_count, nullptr, 0, false, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE primitive_type, struct IDirect3DVertexBuffer *vb, WORD *indices, DWORD index_count, DWORD flags)
@@ -224,6 +224,11 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawIndexedPrimitiveVB(D3DPRIMI
         return D3DERR_VERTEXBUFFERLOCKED;
     if (index_count && !indices)
         return DDERR_INVALIDPARAMS;
+    // The count says how far the indices reach: it is held to the limits before one of them
+    // is read.
+    if (!primitiveTypeKnown(primitive_type) ||
+        !drawCountsWithinLimits(primitive_type, 0, index_count, true))
+        return DDERR_INVALIDPARAMS;
     // There is no start vertex: the draw takes the buffer's vertices from the first up to
     // the highest index, and every index must name one of them.
     DWORD vertexCount = 1;
@@ -235,7 +240,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::DrawIndexedPrimitiveVB(D3DPRIMI
     }
     if (buffer->desc.dwNumVertices == 0)
         return DDERR_INVALIDPARAMS;
-    return drawVertexBuffer(target, primitive_type, buffer, 0, vertexCount, indices, index_count, true);
+    return drawVertexBuffer(target, primitive_type, buffer, 0, vertexCount, indices, index_count, true, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice3Object::ComputeSphereVisibility(D3DVECTOR *centers, D3DVALUE *radii, DWORD sphere_count, DWORD flags, DWORD *ret) { return E_NOTIMPL; }

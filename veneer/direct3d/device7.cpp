@@ -109,6 +109,9 @@ void Direct3DDevice7Object::replayShadowState()
     deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
     drawingState.stateReplayActive = savedReplayActive;
     drawingState.shaderStateDirty = true;
+    // A new Direct3D 9 device starts lit, and LIGHTING is only replayed while a device that
+    // translates it lives.
+    drawingState.lightingChangedOutsideVersion7 = true;
     flushBatch();
 }
 
@@ -175,8 +178,10 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
     deviceShadow.materialShadow = *data;
     direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
     // A game that sets a material means to light; the shadowed LIGHTING keeps its value.
-    if (!drawingState.stateReplayActive)
+    if (!drawingState.stateReplayActive) {
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+        drawingState.version7Lighting = true;
+    }
     return DD_OK;
 }
 
@@ -185,52 +190,50 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return draw(type, fvf, vertices, vertexCount);
+    return draw(type, fvf, vertices, vertexCount, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount);
+    return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, nullptr, 0, false);
+    return drawStrided(type, fvf, data, vertexCount, nullptr, 0, false, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, indices, indexCount, true);
+    return drawStrided(type, fvf, data, vertexCount, indices, indexCount, true, flags);
 }
 
-namespace {
-
-HRESULT drawVertexBuffer7(SurfaceObject *target, DWORD type, IDirect3DVertexBuffer7 *buffer,
-                          DWORD startVertex, DWORD vertexCount, const WORD *indices,
-                          DWORD indexCount, bool indexed)
+HRESULT Direct3DDevice7Object::drawVertexBuffer7(DWORD type, IDirect3DVertexBuffer7 *buffer,
+                                                 DWORD startVertex, DWORD vertexCount,
+                                                 const WORD *indices, DWORD indexCount,
+                                                 bool indexed, DWORD flags)
 {
+    SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
     if (!buffer)
         return E_INVALIDARG;
     return drawVertexBuffer(target, type, vertexBufferFromInterface7(buffer), startVertex,
-                            vertexCount, indices, indexCount, indexed);
+                            vertexCount, indices, indexCount, indexed, flags);
 }
-
-} // namespace
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawVertexBuffer7(liveRenderTarget(), type, buffer, startVertex, vertexCount, nullptr, 0, false);
+    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, nullptr, 0, false, flags);
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
 {
     ApiLockGuard lock;
-    return drawVertexBuffer7(liveRenderTarget(), type, buffer, startVertex, vertexCount, indices, indexCount, true);
+    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, indices, indexCount, true, flags);
 }
 
 // ---- Render states, texture stages and textures -------------------------------------

@@ -86,6 +86,10 @@ private:
     }
     ~Direct3DDevice7Object();
     void attachRenderTargetAndDepth(IDirectDrawSurface7 *surface);
+    // DrawPrimitiveVB and DrawIndexedPrimitiveVB past their own locking.
+    HRESULT drawVertexBuffer7(DWORD type, IDirect3DVertexBuffer7 *buffer, DWORD startVertex,
+                              DWORD vertexCount, const WORD *indices, DWORD indexCount,
+                              bool indexed, DWORD flags);
 
     friend class ComObject<Direct3DDevice7Object, IDirect3DDevice7>;
 };

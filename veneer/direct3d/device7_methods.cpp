@@ -54,8 +54,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EnumTextureFormats(LPD3DENUMPIX
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::BeginScene()
 {
     ApiLockGuard lock;
-    beginScene();
-    return DD_OK;
+    return beginScene();
 }
 
 HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::EndScene()

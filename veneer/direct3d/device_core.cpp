@@ -10,6 +10,7 @@
 #include "direct3d/device_caps.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
+#include "direct3d/material.h"
 #include "direct3d/vertex_buffer.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
@@ -48,6 +49,19 @@ DWORD clipPlaneBits(DWORD status, unsigned firstBit)
 constexpr DWORD clipUnionFirstBit = 0;          // D3DSTATUS_CLIPUNIONLEFT 0x1
 constexpr DWORD clipIntersectionFirstBit = 12;  // D3DSTATUS_CLIPINTERSECTIONLEFT 0x1000
 
+// The lighting module of Direct3D 5 and 6 lit a vertex from its normal with the material
+// that the light state MATERIAL selects (none by default); vertices without a normal, a
+// draw given D3DDP_DONOTLIGHT, or no material selected keep the vertices' own colours
+// (white for a D3DVERTEX, which has none).
+bool legacyDrawIsLit(DWORD fvf, DWORD flags)
+{
+    if (!(fvf & D3DFVF_NORMAL) || (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
+        return false;
+    if (flags & D3DDP_DONOTLIGHT)
+        return false;
+    return MaterialObject::fromHandle(deviceShadow.lightStateShadow[D3DLIGHTSTATE_MATERIAL]) != nullptr;
+}
+
 } // namespace
 
 SurfaceObject *liveSurface(SurfaceObject *surface)
@@ -69,6 +83,13 @@ DeviceCore *find(const void *device, DeviceVersion version)
 unsigned count()
 {
     return registeredCount;
+}
+
+bool contains(const DeviceCore *device)
+{
+    if (!device)
+        return false;
+    return registry.find([&](DeviceCore *live) { return live == device; }) != nullptr;
 }
 
 uint32_t highestTranslatedStateBesides(const DeviceCore *self)
@@ -107,8 +128,14 @@ DeviceCore::~DeviceCore()
     if (registeredCount > 0)
         --registeredCount;
     // A device released while another still draws must not reset the state under it.
-    if (registeredCount == 0)
+    if (registeredCount == 0) {
         deviceShadow.shadowInitialised = false;
+        // A scene belongs to the devices: the next device starts outside one, even when the
+        // game released the last one between BeginScene and EndScene.
+        if (drawingState.insideScene && direct3DDevice9)
+            direct3DDevice9->EndScene();
+        drawingState.insideScene = false;
+    }
 }
 
 namespace {
@@ -158,28 +185,58 @@ void DeviceCore::attachDepthBufferOf(SurfaceObject *target)
         direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
 }
 
-HRESULT DeviceCore::draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount)
+void DeviceCore::settleLighting(DWORD fvf, DWORD flags)
+{
+    if (!direct3DDevice9)
+        return;
+    bool lit = false;
+    switch (profile.version) {
+    case DeviceVersion::seven:
+        if (!drawingState.lightingChangedOutsideVersion7)
+            return;
+        drawingState.lightingChangedOutsideVersion7 = false;
+        lit = drawingState.version7Lighting;
+        break;
+    case DeviceVersion::two:
+    case DeviceVersion::three:
+        lit = legacyDrawIsLit(fvf, flags);
+        drawingState.lightingChangedOutsideVersion7 = true;
+        break;
+    default:
+        return;
+    }
+    DWORD lighting = FALSE;
+    direct3DDevice9->GetRenderState(d9::D3DRS_LIGHTING, &lighting);
+    if ((lighting != FALSE) == lit)
+        return;
+    flushBatch();
+    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, lit ? TRUE : FALSE);
+}
+
+HRESULT DeviceCore::draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount, DWORD flags)
 {
     if (!direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
+    settleLighting(fvf, flags);
     return appendAndMark(target, type, fvf, vertices, vertexCount, nullptr, 0, false);
 }
 
 HRESULT DeviceCore::drawIndexed(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount,
-                                const WORD *indices, DWORD indexCount)
+                                const WORD *indices, DWORD indexCount, DWORD flags)
 {
     if (!direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
+    settleLighting(fvf, flags);
     return appendAndMark(target, type, fvf, vertices, vertexCount, indices, indexCount, true);
 }
 
 HRESULT DeviceCore::drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA *data,
                                 DWORD vertexCount, const WORD *indices, DWORD indexCount,
-                                bool indexed)
+                                bool indexed, DWORD flags)
 {
     if (!direct3DDevice9)
         return DD_OK;
@@ -194,15 +251,17 @@ HRESULT DeviceCore::drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTR
     BYTE *packed = interleaveStridedVertices(fvf, *data, vertexCount);
     if (!packed)
         return DDERR_INVALIDPARAMS;
+    settleLighting(fvf, flags);
     HRESULT result = appendAndMark(target, type, fvf, packed, vertexCount, indices, indexCount,
                                    indexed);
     free(packed);
     return result;
 }
 
-HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
-                         DWORD startVertex, DWORD vertexCount, const WORD *indices,
-                         DWORD indexCount, bool indexed)
+HRESULT DeviceCore::drawVertexBuffer(SurfaceObject *target, DWORD type,
+                                     const VertexBufferObject *buffer, DWORD startVertex,
+                                     DWORD vertexCount, const WORD *indices, DWORD indexCount,
+                                     bool indexed, DWORD flags)
 {
     if (!buffer)
         return DDERR_INVALIDPARAMS;
@@ -212,17 +271,21 @@ HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferOb
         return DDERR_INVALIDPARAMS;
     if (!direct3DDevice9)
         return DD_OK;
+    settleLighting(buffer->desc.dwFVF, flags);
     const BYTE *first = buffer->vertices + size_t(startVertex) * buffer->stride;
     return appendAndMark(target, type, buffer->desc.dwFVF, first, vertexCount, indices,
                          indexCount, indexed);
 }
 
-void DeviceCore::beginScene()
+HRESULT DeviceCore::beginScene()
 {
+    if (drawingState.insideScene)
+        return D3DERR_SCENE_IN_SCENE;
     if (direct3DDevice9) {
         direct3DDevice9->BeginScene();
         drawingState.insideScene = true;
     }
+    return DD_OK;
 }
 
 void DeviceCore::endScene()

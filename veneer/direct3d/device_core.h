@@ -90,7 +90,8 @@ public:
     // What several versions do alike without members of their own: BeginScene and
     // EndScene, the texture formats (the first `count` of the offered list), and a clip
     // status carried to Direct3D 9 (its status bits, and its extents as the viewport).
-    static void beginScene();
+    // BeginScene: D3DERR_SCENE_IN_SCENE, changing nothing, while a scene is already begun.
+    static HRESULT beginScene();
     static void endScene();
     static HRESULT enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context);
     static void sendClipStatus(const D3DCLIPSTATUS &status);
@@ -99,12 +100,29 @@ public:
     void rebindStageTextures();
 
     // The draws of packed and strided vertices: the render target's postponed upload, the
-    // batch, and the render target marked as drawn into.
-    HRESULT draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount);
+    // lighting of the draw, the batch, and the render target marked as drawn into. `flags`
+    // are the D3DDP_ flags the game gave the draw.
+    HRESULT draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount, DWORD flags);
     HRESULT drawIndexed(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount,
-                        const WORD *indices, DWORD indexCount);
+                        const WORD *indices, DWORD indexCount, DWORD flags);
     HRESULT drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA *data,
-                        DWORD vertexCount, const WORD *indices, DWORD indexCount, bool indexed);
+                        DWORD vertexCount, const WORD *indices, DWORD indexCount, bool indexed,
+                        DWORD flags);
+    // DrawPrimitiveVB and DrawIndexedPrimitiveVB of every version, once the front has done
+    // the postponed upload of `target` and refused a NULL buffer: vertexCount vertices of the
+    // buffer from startVertex on, the indices relative to startVertex. A `buffer` of nullptr
+    // (an interface that is not one of ours) answers DDERR_INVALIDPARAMS.
+    HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
+                             DWORD startVertex, DWORD vertexCount, const WORD *indices,
+                             DWORD indexCount, bool indexed, DWORD flags);
+
+    // Sets Direct3D 9's lighting for a draw of this device's version, flushing what was
+    // batched under the other setting. Version 7 draws under the lighting its own calls
+    // chose. Versions 2 and 3 light a draw only as their Direct3D did: untransformed
+    // vertices with a normal, while a material is selected through the light state
+    // MATERIAL, unless the draw was given D3DDP_DONOTLIGHT. Version 1 draws only
+    // transformed vertices, which Direct3D 9 never lights.
+    void settleLighting(DWORD fvf, DWORD flags);
 
 private:
     // Whether the stage-0 operations of a legacy blend are those with a texture.
@@ -114,14 +132,6 @@ private:
     DeviceCore *previousLive = nullptr;
     DeviceCore *nextLive = nullptr;
 };
-
-// DrawPrimitiveVB and DrawIndexedPrimitiveVB of every version, once the front has done the
-// postponed upload of `target` and refused a NULL buffer: vertexCount vertices of the
-// buffer from startVertex on, the indices relative to startVertex. A `buffer` of nullptr
-// (an interface that is not one of ours) answers DDERR_INVALIDPARAMS.
-HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
-                         DWORD startVertex, DWORD vertexCount, const WORD *indices,
-                         DWORD indexCount, bool indexed);
 
 // What the getters of every version end with: *out = answer, and a reference added for the
 // caller after apiLock is left. `missing` is answered, after *out = nullptr, when there is
@@ -142,6 +152,8 @@ namespace liveDevices {
 // The live device whose front is `device` and whose version is `version`, or nullptr.
 DeviceCore *find(const void *device, DeviceVersion version);
 unsigned count();
+// Whether `device` is a device that lives; nullptr is none. The pointer is only compared.
+bool contains(const DeviceCore *device);
 // The last translated render state of the most capable live device other than `self`, or
 // self's own when no other device lives: a replay never sends a state that no live device's
 // games can have meant for Direct3D 9.

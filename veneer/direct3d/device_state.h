@@ -50,6 +50,12 @@ struct DrawingState {
     // The surface last bound to each texture stage by any device version (nullptr for the
     // white texture), without a reference: a replay binds it again once it is still live.
     SurfaceObject *stageTextureBinding[stageCount];
+    // The Direct3D 9 lighting that the version-7 device's own calls asked for (its LIGHTING
+    // state, and on after its SetMaterial), and whether anything else may have set Direct3D
+    // 9's since: a draw of version 2 or 3, a light or material object, a new Direct3D 9
+    // device. A version-7 draw puts its own back only then.
+    bool version7Lighting;
+    bool lightingChangedOutsideVersion7 = true;
 
     // As at load.
     void reset();

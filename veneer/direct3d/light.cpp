@@ -4,6 +4,7 @@
 
 #include "common/api_lock.h"
 #include "common/live_objects.h"
+#include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/viewport.h"
 #include "directdraw/process_state.h"
@@ -81,6 +82,7 @@ bool otherActiveLight(const ViewportObject *viewport, const LightObject *light)
 void setLightingStates(BOOL on)
 {
     direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, on);
+    drawingState.lightingChangedOutsideVersion7 = true;
     direct3DDevice9->SetRenderState(d9::D3DRS_NORMALIZENORMALS, on);
 }
 
@@ -181,6 +183,10 @@ HRESULT STDMETHODCALLTYPE LightObject::SetLight(D3DLIGHT *data)
     ApiLockGuard lock;
     if (!data || !isLightRecordSize(data->dwSize))
         return E_INVALIDARG;
+    // Point, spot and directional are the lights there are; any other type would reach
+    // Direct3D 9 as a light it does not know.
+    if (data->dltType < D3DLIGHT_POINT || data->dltType > D3DLIGHT_DIRECTIONAL)
+        return DDERR_INVALIDPARAMS;
     light.dwFlags = D3DLIGHT_ACTIVE | D3DLIGHT_NO_SPECULAR;
     memcpy(&light, data, data->dwSize);
     applyToDevice();

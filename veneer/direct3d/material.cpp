@@ -87,8 +87,10 @@ void MaterialObject::applyToDevice()
     record.Emissive = direct3D9Color(material.dcvEmissive);
     record.Power = material.dvPower;
     direct3DDevice9->SetMaterial(&record);
-    if (!drawingState.stateReplayActive)
+    if (!drawingState.stateReplayActive) {
         direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+        drawingState.lightingChangedOutsideVersion7 = true;
+    }
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::GetMaterial(D3DMATERIAL *data)
@@ -101,28 +103,31 @@ HRESULT STDMETHODCALLTYPE MaterialObject::GetMaterial(D3DMATERIAL *data)
     return DD_OK;
 }
 
-HRESULT MaterialObject::storeHandle(D3DMATERIALHANDLE *out)
+// A handle is asked for on behalf of a device; the handle itself is the same for every one.
+HRESULT MaterialObject::storeHandle(const void *device, D3DMATERIALHANDLE *out)
 {
     ApiLockGuard lock;
     if (!out)
         return DDERR_INVALIDOBJECT;
+    if (!device)
+        return DDERR_INVALIDPARAMS;
     *out = handle();
     return DD_OK;
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice *device, D3DMATERIALHANDLE *out)
 {
-    return storeHandle(out);
+    return storeHandle(device, out);
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice2 *device, D3DMATERIALHANDLE *out)
 {
-    return storeHandle(out);
+    return storeHandle(device, out);
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::GetHandle(struct IDirect3DDevice3 *device, D3DMATERIALHANDLE *out)
 {
-    return storeHandle(out);
+    return storeHandle(device, out);
 }
 
 HRESULT STDMETHODCALLTYPE MaterialObject::Reserve()

@@ -36,7 +36,7 @@ public:
 private:
     MaterialObject() = default;
     ~MaterialObject() = default;
-    HRESULT storeHandle(D3DMATERIALHANDLE *handle);
+    HRESULT storeHandle(const void *device, D3DMATERIALHANDLE *handle);
     void finalRelease();
 
     friend class ComObject<MaterialObject, IDirect3DMaterial, IDirect3DMaterial2, IDirect3DMaterial3>;

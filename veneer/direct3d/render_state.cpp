@@ -39,14 +39,13 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
         return DD_OK;
     }
 
-    // A texture handle is the address of one of our surfaces; anything else is refused
-    // before it can reach the shadow.
+    // A texture handle is the address of one of our surfaces. One that names none (a texture
+    // released since, a stale or made-up value) is never looked into: it binds the white
+    // texture and the draws go on, as they would with no texture, while the shadow keeps
+    // the value the game set.
     SurfaceObject *handleSurface = nullptr;
-    if (state == RenderState7::TextureHandle && value != 0) {
+    if (state == RenderState7::TextureHandle && value != 0)
         handleSurface = surfaceFromInterface(reinterpret_cast<const void *>(static_cast<uintptr_t>(value)));
-        if (!handleSurface)
-            return DDERR_INVALIDPARAMS;
-    }
 
     flushBatch();
     const RenderStatePlan plan = profile.planRenderState(state, value, anisotropicFilteringForced());
@@ -90,6 +89,8 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     }
     if (plan.shaderStateDirty)
         drawingState.shaderStateDirty = true;
+    if (state == RenderState7::Lighting && profile.version == DeviceVersion::seven)
+        drawingState.version7Lighting = value != 0;
     deviceShadow.renderStateShadow[state] = value;
     return DD_OK;
 }

@@ -36,6 +36,10 @@ constexpr DWORD processedLayoutBytes = 32;
 HRESULT VertexBufferObject::create(const D3DVERTEXBUFFERDESC &desc, VertexBufferObject **created)
 {
     *created = nullptr;
+    // A description that does not say it holds the whole record (an unset dwSize) is
+    // refused; a larger size is kept and reported back as given.
+    if (desc.dwSize < sizeof(D3DVERTEXBUFFERDESC))
+        return DDERR_INVALIDPARAMS;
     const DWORD stride = strideFromFvf(desc.dwFVF);
     uint32_t bytes = 0;
     if (!vertexBufferBytes(desc.dwNumVertices, stride, bytes))
@@ -416,8 +420,16 @@ void VertexBufferObject::processPacked(const BYTE *source, DWORD sourceStride, D
                                        DWORD count, DWORD vertexOp, const Matrix4 &combined,
                                        const ProcessingDeviceState &device, ScreenExtent &extent)
 {
-    if (device.replacesTableFog && device.fog.mode != 0 && direct3DDevice9)
-        direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
+    // The processed vertices carry their fog themselves. What was batched before was meant
+    // for the table fog and is drawn under it first.
+    if (device.replacesTableFog && device.fog.mode != 0 && direct3DDevice9) {
+        DWORD tableFog = d9::D3DFOG_NONE;
+        direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
+        if (tableFog != d9::D3DFOG_NONE) {
+            flushBatch();
+            direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
+        }
+    }
 
     ProcessingSetup setup = {};
     setup.combined = combined;

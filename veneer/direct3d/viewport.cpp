@@ -265,6 +265,10 @@ void ViewportObject::clearDevice(DWORD count, D3DRECT *rects, DWORD flags, D3DCO
 HRESULT STDMETHODCALLTYPE ViewportObject::Clear(DWORD count, D3DRECT *rects, DWORD flags)
 {
     ApiLockGuard lock;
+    // A viewport clears for the device it was added to; without one there is nothing to say
+    // which device's target it means.
+    if (!liveDevices::contains(owningDevice))
+        return D3DERR_VIEWPORTHASNODEVICE;
     if (!direct3DDevice9)
         return DD_OK;
     D3DCOLOR color = 0;
@@ -277,6 +281,8 @@ HRESULT STDMETHODCALLTYPE ViewportObject::Clear(DWORD count, D3DRECT *rects, DWO
 HRESULT STDMETHODCALLTYPE ViewportObject::Clear2(DWORD count, D3DRECT *rects, DWORD flags, DWORD color, D3DVALUE z, DWORD stencil)
 {
     ApiLockGuard lock;
+    if (!liveDevices::contains(owningDevice))
+        return D3DERR_VIEWPORTHASNODEVICE;
     if (!direct3DDevice9)
         return DD_OK;
     clearDevice(count, rects, flags, color, z, stencil);
@@ -312,8 +318,9 @@ HRESULT STDMETHODCALLTYPE ViewportObject::DeleteLight(IDirect3DLight *lightInter
     DWORD slot = 0;
     while (slot < lightSlots && lights[slot] != lightInterface)
         slot++;
+    // A light that was never added, or was taken out already, is not this list's to delete.
     if (slot == lightSlots)
-        return DD_OK;
+        return DDERR_INVALIDPARAMS;
     LightObject *light = lights[slot];
     light->light.dwFlags = 0;
     lock.unlock();

@@ -8,6 +8,7 @@
 #include "direct3d/light.h"
 #include "direct3d/material.h"
 
+class DeviceCore;
 class SurfaceObject;
 
 // The creation methods of IDirect3D, IDirect3D2 and IDirect3D3. Each takes apiLock and
@@ -34,6 +35,15 @@ public:
     // For SetCurrentViewport of the version 2 and 3 devices: the surface that Clear and
     // Clear2 flag as drawn. No reference is held. Call under apiLock.
     void attachRenderTarget(SurfaceObject *surface) { renderTarget = surface; }
+    // For AddViewport and DeleteViewport of every device version: the device the viewport
+    // belongs to, without a reference; Clear and Clear2 look it up among the live devices.
+    // Call under apiLock.
+    void attachDevice(const DeviceCore *device) { owningDevice = device; }
+    void detachDevice(const DeviceCore *device)
+    {
+        if (owningDevice == device)
+            owningDevice = nullptr;
+    }
     // For a new Direct3D 9 device: the viewport record last set becomes its viewport again
     // (the version-2 record when both were set). Call under apiLock.
     void replayViewport() const;
@@ -46,6 +56,7 @@ public:
     IDirectDrawSurface *backgroundDepth = nullptr;
     SurfaceObject *backgroundDepth2 = nullptr;
     SurfaceObject *renderTarget = nullptr;
+    const DeviceCore *owningDevice = nullptr;
     // Each holds the reference AddLight took. Slot order is the order of the list.
     LightObject *lights[lightSlots] = {};
 

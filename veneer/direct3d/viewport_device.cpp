@@ -46,7 +46,15 @@ HRESULT ViewportDevice::addViewport(const void *viewport)
         return DDERR_INVALIDOBJECT;
     currentViewport = found;
     deviceShadow.currentViewport = static_cast<IDirect3DViewport3 *>(found);
+    found->attachDevice(this);
     return DD_OK;
+}
+
+void ViewportDevice::deleteViewport(const void *viewport)
+{
+    if (ViewportObject *found = ViewportObject::fromInterface(viewport))
+        found->detachDevice(this);
+    currentViewport = nullptr;
 }
 
 HRESULT ViewportDevice::setCurrentViewport(const void *viewport)
@@ -56,6 +64,7 @@ HRESULT ViewportDevice::setCurrentViewport(const void *viewport)
         return E_INVALIDARG;
     currentViewport = found;
     deviceShadow.currentViewport = static_cast<IDirect3DViewport3 *>(found);
+    found->attachDevice(this);
     found->attachRenderTarget(liveRenderTarget());
     return DD_OK;
 }
@@ -83,8 +92,12 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
     if (!target->rootSurface && deviceShadow.shadowInitialised)
         return;
     attachDepthBufferOf(target);
-    IDirect3D7 *owner7 = target->owner && target->owner->directDraw7Proxy
-                             ? static_cast<IDirect3D7 *>(target->owner->directDraw7Proxy)
+    // A game can release its DirectDraw object before a surface of it: the owner is only
+    // looked into while it lives.
+    DirectDrawObject *owner = target->owner ? DirectDrawObject::liveOwnerOf(static_cast<IDirect3D7 *>(target->owner))
+                                            : nullptr;
+    IDirect3D7 *owner7 = owner && owner->directDraw7Proxy
+                             ? static_cast<IDirect3D7 *>(owner->directDraw7Proxy)
                              : nullptr;
     Direct3DDevice7Object *replayer = Direct3DDevice7Object::create(owner7, target->surface7Proxy);
     if (!replayer)
@@ -195,17 +208,4 @@ void replayViewportDeviceState()
     if (ViewportObject *viewport = ViewportObject::fromInterface(deviceShadow.currentViewport))
         viewport->replayViewport();
     LightObject::replayAttachedLights();
-}
-
-void setLightingForVertexType(bool lit)
-{
-    if (!direct3DDevice9)
-        return;
-    // The lights and the version-7 states may have changed it since the last such draw.
-    DWORD lighting = FALSE;
-    direct3DDevice9->GetRenderState(d9::D3DRS_LIGHTING, &lighting);
-    if ((lighting != FALSE) == lit)
-        return;
-    flushBatch();
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, lit ? TRUE : FALSE);
 }

@@ -21,7 +21,9 @@ public:
 
     // AddViewport: DDERR_INVALIDOBJECT for NULL or a pointer that is no viewport of ours.
     HRESULT addViewport(const void *viewport);
-    void deleteViewport() { currentViewport = nullptr; }
+    // DeleteViewport: the device has no current viewport any more, whichever was named, and
+    // a viewport of ours added to it belongs to no device.
+    void deleteViewport(const void *viewport);
     // SetCurrentViewport: the viewport also takes this device's render target for its Clear.
     HRESULT setCurrentViewport(const void *viewport);
     // SetRenderTarget of an IDirectDrawSurface or IDirectDrawSurface4 of ours.
@@ -45,8 +47,3 @@ public:
 // For a new Direct3D 9 device, after the shadow: the light states a game set, the selected
 // material, the current viewport and every active light of a viewport's list.
 void replayViewportDeviceState();
-
-// The version-2 draws of D3DVERTEX and D3DLVERTEX: the first is always lit by Direct3D 9,
-// the second always carries its own colours (that version has no LIGHTING state). Flushes
-// what was batched under the other setting first.
-void setLightingForVertexType(bool lit);

@@ -38,6 +38,26 @@ constexpr EnumeratedDevice devicesOfVersion3[] = {
     {&IID_IDirect3DHALDevice, "Direct3D HAL", true},
 };
 
+// The device types a game of version 7 may ask CreateDevice for.
+const GUID *const device7Types[] = {
+    &IID_IDirect3DHALDevice, &IID_IDirect3DTnLHalDevice, &IID_IDirect3DRGBDevice,
+    &IID_IDirect3DMMXDevice, &IID_IDirect3DRefDevice,    &IID_IDirect3DNullDevice,
+};
+
+// The game passes the GUID by address, which may be NULL: the address is read through a
+// volatile so that the test for it is not compiled away as a reference's.
+bool isDevice7Type(REFCLSID type)
+{
+    const GUID *volatile asked = &type;
+    const GUID *given = asked;
+    if (!given)
+        return false;
+    for (const GUID *known : device7Types)
+        if (*given == *known)
+            return true;
+    return false;
+}
+
 } // namespace
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::Initialize(REFIID riid)
@@ -203,6 +223,11 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
     if (!device)
         return E_INVALIDARG;
     *device = nullptr;
+    // Every device type of this interface is served by the one device; a GUID that names
+    // none of them (the ramp device, which this version dropped, or no device at all) is
+    // refused.
+    if (!isDevice7Type(rclsid))
+        return DDERR_INVALIDPARAMS;
     // An interface the library did not hand out is never looked into, and Direct3D 9 can
     // only draw into a surface made for drawing.
     SurfaceObject *target = surfaceFromInterface(surface);
