@@ -357,7 +357,7 @@ void keepGameWritesOverReadBack(SurfaceObject &surface, const BYTE *kept)
     d9::D3DLOCKED_RECT locked = {};
     bool staged = stagingCovers(surface, holder) && SUCCEEDED(lockStaging(surface, holder, nullptr, locked));
     if (staged && !pitchHolds(locked, SIZE_T(geometry.width) * 4)) {
-        unlockStaging(surface, holder);
+        unlockStaging(surface, holder, 0, 0);
         staged = false;
     }
     PixelConversion conversion = conversionNow(surface);
@@ -376,7 +376,7 @@ void keepGameWritesOverReadBack(SurfaceObject &surface, const BYTE *kept)
         }
     }
     if (staged) {
-        unlockStaging(surface, holder);
+        unlockStaging(surface, holder, 0, LONG(geometry.height));
         surface.stagingAhead = 1;
     }
 }
