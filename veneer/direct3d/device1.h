@@ -74,8 +74,9 @@ private:
     // Kept from call to call so that its storage is reused.
     ExecuteProgram program;
     // The transformed vertices the draws index: each Execute starts them as the buffer's
-    // vertex range read as D3DTLVERTEX, and PROCESSVERTICES writes its slots. A slot whose
-    // vertex lies behind the eye has inFront 0, and nothing that uses it is drawn.
+    // vertex range read as D3DTLVERTEX, and PROCESSVERTICES writes its slots. inFront tells
+    // for each slot whether the game gave it (1), it was mapped onto the screen here (2) or
+    // it lies behind the eye (0), in which case nothing that uses it is drawn.
     std::vector<TlVertex> transformed;
     std::vector<uint8_t> inFront;
 

@@ -65,6 +65,21 @@ void drawFromBatch(DWORD vertexCount, DWORD primitiveCount, DWORD indexCount)
 // Direct3D 9: the first eight active ones.
 constexpr unsigned sceneLightLimit = 8;
 
+// What Direct3DDeviceObject::inFront holds for a slot.
+constexpr uint8_t behindEye = 0, givenByGame = 1, mappedHere = 2;
+
+// The game's pre-transformed coordinates on Direct3D 9's pixel centres; those mapped here
+// are already there.
+TlVertex onPixelCentres(const TlVertex &from, uint8_t slot)
+{
+    TlVertex vertex = from;
+    if (slot == givenByGame) {
+        vertex.sx -= pixelCentreShift;
+        vertex.sy -= pixelCentreShift;
+    }
+    return vertex;
+}
+
 SceneLight sceneLight(const D3DLIGHT2 &l)
 {
     SceneLight light = {};
@@ -161,7 +176,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *
 HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *viewport)
 {
     transformed.assign(program.vertices.begin(), program.vertices.end());
-    inFront.assign(program.vertices.size(), 1);
+    inFront.assign(program.vertices.size(), givenByGame);
     for (size_t i = 0; i < program.steps.size(); ++i) {
         const ExecuteStep &step = program.steps[i];
         HRESULT result = DD_OK;
@@ -293,6 +308,12 @@ HRESULT Direct3DDeviceObject::processVertices(const ExecuteStep &step, ViewportO
     processSceneVertices(setup, kind, reinterpret_cast<const uint8_t *>(program.vertices.data() + step.first),
                          reinterpret_cast<uint8_t *>(transformed.data() + step.operand),
                          inFront.data() + step.operand, step.count, extent);
+    // Vertices mapped here sit where Direct3D 9 itself would map them: no shift onto its
+    // pixel centres, so that they cover the pixels a version-7 device's untransformed ones do.
+    if (kind != SceneRecord::TransformedVertex)
+        for (uint32_t k = 0; k < step.count; ++k)
+            if (inFront[step.operand + k])
+                inFront[step.operand + k] = mappedHere;
     if (setup.extents && extent.minX <= extent.maxX) {
         ExecuteRect &rect = status.extent;
         rect.x1 = std::min<LONG>(rect.x1, extentEdge(extent.minX, false));
@@ -341,11 +362,9 @@ void Direct3DDeviceObject::drawPoints(const ExecuteStep &step)
     DWORD drawn = 0;
     for (uint32_t i = 0; i < step.count; ++i) {
         const uint32_t number = step.first + i;
-        if (!inFront[number])
+        if (inFront[number] == behindEye)
             continue;
-        TlVertex vertex = transformed[number];
-        vertex.sx -= pixelCentreShift;
-        vertex.sy -= pixelCentreShift;
+        const TlVertex vertex = onPixelCentres(transformed[number], inFront[number]);
         memcpy(to, &vertex, sizeof vertex);
         to += sizeof vertex;
         ++drawn;
@@ -377,7 +396,7 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
         DWORD drawn = 0;
         for (uint32_t i = 0; i < part; ++i) {
             const uint16_t *line = numbers + size_t(done + i) * 2;
-            if (!inFront[line[0]] || !inFront[line[1]])
+            if (inFront[line[0]] == behindEye || inFront[line[1]] == behindEye)
                 continue;
             const std::array<TlVertex, 6> quad = lineQuadVertices(transformed[line[0]], transformed[line[1]]);
             memcpy(to, quad.data(), lineVertexBytes);
@@ -409,16 +428,15 @@ void Direct3DDeviceObject::drawTriangles(const ExecuteStep &step)
 
         BYTE *to = drawBatch.vertices;
         for (DWORD i = 0; i < vertexCount; ++i, to += sizeof(TlVertex)) {
-            TlVertex vertex = transformed[lowest + i];
-            vertex.sx -= pixelCentreShift;
-            vertex.sy -= pixelCentreShift;
+            const TlVertex vertex = onPixelCentres(transformed[lowest + i], inFront[lowest + i]);
             memcpy(to, &vertex, sizeof vertex);
         }
         // A triangle that reaches behind the eye has no place on the screen: it is left out.
         DWORD drawn = 0;
         for (uint32_t t = 0; t < part; ++t) {
             const uint16_t *triangle = first + size_t(t) * 3;
-            if (!inFront[triangle[0]] || !inFront[triangle[1]] || !inFront[triangle[2]])
+            if (inFront[triangle[0]] == behindEye || inFront[triangle[1]] == behindEye ||
+                inFront[triangle[2]] == behindEye)
                 continue;
             for (int k = 0; k < 3; ++k)
                 drawBatch.indices[drawn * 3 + k] = WORD(triangle[k] - lowest);
