@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/execute_buffer.h"
+#include "core/vertex_processing.h"
 
 namespace {
 
@@ -42,6 +44,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     // What the device relies on: every draw's vertex numbers name copied vertices, every
     // step lies inside the stream, and a refused buffer yields nothing past its fault.
     check(program.vertices.size() <= executeVertexLimit);
+    // The device's transformed slots, as many as the copied vertices; PROCESSVERTICES writes
+    // them and the draws read them.
+    static std::vector<TlVertex> transformed;
+    static std::vector<uint8_t> inFront;
+    transformed.assign(program.vertices.begin(), program.vertices.end());
+    inFront.assign(program.vertices.size(), 1);
+    const float ambient = 0.25f;
+    const SceneMaterial material = {{1, 1, 1, 1}, {ambient, ambient, ambient, 1}, {0, 0, 0, 0}};
+    const SceneLight light = {SceneLightType::Spot, {1, 1, 1}, {0, 0, -5}, {0, 0, 1}, 100, 1, {1, 0.1f, 0}, 0.5f, 1};
+    for (const ExecuteStep &step : program.steps) {
+        if (step.kind == ExecuteStepKind::SetStatus) check(step.first < program.statuses.size());
+        if (step.kind == ExecuteStepKind::Points) {
+            check(step.count > 0 && uint64_t{step.first} + step.count <= program.vertices.size());
+            check(step.lowestVertex == step.first && step.highestVertex == step.first + step.count - 1);
+        }
+        if (step.kind == ExecuteStepKind::ProcessVertices) {
+            const uint32_t operation = step.state & ProcessVerticesFlag::OperationMask;
+            check(operation <= ProcessVerticesFlag::Copy);
+            check(uint64_t{step.first} + step.count <= program.vertices.size());
+            check(uint64_t{step.operand} + step.count <= transformed.size());
+            SceneProcessing setup{};
+            for (int i = 0; i < 4; ++i) setup.world.m[i][i] = setup.combined.m[i][i] = 1;
+            setup.combined.m[2][3] = 1; // W = z: vertices behind the eye come too
+            setup.mapping = viewportMapping({0, 0, 640, 480, 0, 1}, {-1, 1, 2, 2});
+            setup.material = (step.state & 0x20) ? nullptr : &material;
+            setup.lights = &light;
+            setup.lightCount = 1;
+            setup.fog = {step.state >> 8 & 3, 0, 1, 0.5f};
+            setup.keepColours = (step.state & ProcessVerticesFlag::NoColor) != 0;
+            setup.extents = true;
+            ScreenExtent extent{};
+            static const SceneRecord kinds[] = {SceneRecord::Vertex, SceneRecord::LitVertex,
+                                                SceneRecord::TransformedVertex};
+            processSceneVertices(setup, kinds[operation],
+                                 reinterpret_cast<const uint8_t *>(program.vertices.data() + step.first),
+                                 reinterpret_cast<uint8_t *>(transformed.data() + step.operand),
+                                 inFront.data() + step.operand, step.count, extent);
+        }
+    }
     for (const ExecuteStep &step : program.steps) {
         check(step.instructionOffset >= data.instructionOffset);
         check(uint64_t{step.instructionOffset} + 4 <=
@@ -60,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
         if (step.kind == ExecuteStepKind::Lines) {
             volatile float sink = 0.0f;
             for (uint32_t i = 0; i < step.count; ++i) {
-                const auto quad = lineQuadVertices(program.vertices[program.indices[step.first + 2 * i]],
-                                                   program.vertices[program.indices[step.first + 2 * i + 1]]);
+                const auto quad = lineQuadVertices(transformed[program.indices[step.first + 2 * i]],
+                                                   transformed[program.indices[step.first + 2 * i + 1]]);
                 sink = sink + quad[0].sx;
             }
         }

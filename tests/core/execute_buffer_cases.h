@@ -128,16 +128,36 @@ inline std::vector<ExecuteCase> executeBufferCases() {
             .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{0, 0, 0, 4, 0}})
             .op<ExecuteTextureLoad>(ExecuteOp::TextureLoad, {{1, 2}})
             .op<ExecuteSpan>(ExecuteOp::Span, {{1, 0}})
-            .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{0, 0, 0, 4, 0}}, 3)
             .op<ExecuteMatrixLoad>(200, {{1, 2}, {3, 4}}, 5)
-            .op<ExecutePoint>(ExecuteOp::Point, {{1, 0}})
+            .op<ExecutePoint>(ExecuteOp::Point, {{1, 0}, {0, 3}, {2, 2}})
             .op<ExecuteState>(ExecuteOp::StateLight, {{1, 2}})
             .op<ExecuteState>(ExecuteOp::StateTransform, {{1, 2}, {3, 4}})
-            .op<ExecuteState>(ExecuteOp::StateTransform, {{1, 2}}, 4)
             .op<ExecuteTriangle>(ExecuteOp::Triangle, {t123})
             .exit();
-        add("skipped opcodes advance by bSize as given", b, R::Ok,
-            {K::Point, K::LightState, K::TransformState, K::TransformState, K::Triangles, K::Exit});
+        add("every opcode, SPAN and unknown ones skipped by bSize as given", b, R::Ok,
+            {K::MatrixLoad, K::MatrixMultiply, K::ProcessVertices, K::TextureLoad, K::Points,
+             K::Points, K::LightState, K::TransformState, K::TransformState, K::Triangles, K::Exit});
+    }
+    {
+        // A D3D 1 frame: vertices transformed and lit into the slots after them, copied
+        // back, drawn from both.
+        ExecuteBufferBuilder b;
+        for (int i = 0; i < 8; ++i) b.vertex(float(i), 1.0f);
+        const uint32_t transformLight = ProcessVerticesFlag::TransformLight;
+        const uint32_t transform = ProcessVerticesFlag::Transform | ProcessVerticesFlag::UpdateExtents;
+        const uint32_t copy = ProcessVerticesFlag::Copy | ProcessVerticesFlag::NoColor;
+        b.op<ExecuteState>(ExecuteOp::StateTransform, {{1, 1}, {2, 2}, {3, 3}})
+            .op<ExecuteState>(ExecuteOp::StateLight, {{1, 0x1234}, {2, 0x404040}})
+            .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices,
+                                        {{transformLight, 0, 4, 4, 0}, {transform, 4, 0, 2, 0}})
+            .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{copy, 2, 2, 2, 0}})
+            .op<ExecuteTriangle>(ExecuteOp::Triangle, {t012, {4, 5, 7, 0}})
+            .op<ExecutePoint>(ExecuteOp::Point, {{8, 0}})
+            .exit();
+        add("transform light copy and draw", b, R::Ok,
+            {K::TransformState, K::TransformState, K::TransformState, K::LightState,
+             K::LightState, K::ProcessVertices, K::ProcessVertices, K::ProcessVertices,
+             K::Triangles, K::Points, K::Exit});
     }
     {
         auto b = fourVertices();
@@ -238,8 +258,15 @@ inline std::vector<ExecuteCase> executeBufferCases() {
     };
     for (const Small &s : {Small{"LINE", ExecuteOp::Line, 3}, Small{"TRIANGLE", ExecuteOp::Triangle, 6},
                            Small{"STATERENDER", ExecuteOp::StateRender, 4},
+                           Small{"STATELIGHT", ExecuteOp::StateLight, 7},
+                           Small{"STATETRANSFORM", ExecuteOp::StateTransform, 4},
                            Small{"BRANCHFORWARD", ExecuteOp::BranchForward, 12},
-                           Small{"SETSTATUS", ExecuteOp::SetStatus, 16}}) {
+                           Small{"SETSTATUS", ExecuteOp::SetStatus, 16},
+                           Small{"POINT", ExecuteOp::Point, 2},
+                           Small{"MATRIXLOAD", ExecuteOp::MatrixLoad, 4},
+                           Small{"MATRIXMULTIPLY", ExecuteOp::MatrixMultiply, 8},
+                           Small{"PROCESSVERTICES", ExecuteOp::ProcessVertices, 12},
+                           Small{"TEXTURELOAD", ExecuteOp::TextureLoad, 4}}) {
         auto b = fourVertices();
         b.op<ExecuteLine>(ExecuteOp::Line, {{0, 1}}).header(s.opcode, s.size, 2);
         for (int i = 0; i < 2 * s.size; ++i) b.raw(uint8_t{0});
@@ -263,6 +290,33 @@ inline std::vector<ExecuteCase> executeBufferCases() {
         ExecuteBufferBuilder b;
         b.op<ExecuteLine>(ExecuteOp::Line, {{0, 0}}).exit();
         add("line with no vertices", b, R::VertexNumberOutside, {});
+    }
+    struct Range {
+        const char *name;
+        ExecuteProcessVertices record;
+        R result;
+    };
+    for (const Range &r : {Range{"PROCESSVERTICES reading past the vertices", {1, 2, 0, 3, 0}, R::VertexNumberOutside},
+                           Range{"PROCESSVERTICES writing past the vertices", {0, 0, 1, 4, 0}, R::VertexNumberOutside},
+                           Range{"PROCESSVERTICES of a count wrapping 16 bits", {2, 0xFFFF, 0, 0x10001, 0},
+                                 R::VertexNumberOutside},
+                           Range{"PROCESSVERTICES of the largest count", {2, 0, 0, 0xFFFFFFFF, 0},
+                                 R::VertexNumberOutside},
+                           Range{"PROCESSVERTICES of an unknown operation", {3, 0, 0, 1, 0}, R::UnknownOperation}}) {
+        auto b = fourVertices();
+        b.op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{2, 0, 0, 4, 0}})
+            .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{2, 0, 0, 1, 0}, r.record})
+            .op<ExecuteTriangle>(ExecuteOp::Triangle, {t012})
+            .exit();
+        add(r.name, b, r.result, {K::ProcessVertices});
+    }
+    {
+        auto b = fourVertices();
+        b.op<ExecutePoint>(ExecuteOp::Point, {{4, 0}, {2, 3}}).exit();
+        add("POINT naming past the vertices", b, R::VertexNumberOutside, {});
+        auto c = fourVertices();
+        c.op<ExecutePoint>(ExecuteOp::Point, {{0, 4}, {0xFFFF, 0xFFFF}}).exit();
+        add("POINT of an empty range past the vertices", c, R::VertexNumberOutside, {});
     }
     return cases;
 }

@@ -72,11 +72,44 @@ TEST(DecodeExecuteBuffer, StatesAndStatusComeOutInOrder) {
     ASSERT_EQ(p.steps.size(), 5u);
     EXPECT_EQ(p.steps[1].state, 21u);
     EXPECT_EQ(p.steps[1].value, 2u);
-    EXPECT_EQ(p.steps[3].value, 6u);
+    EXPECT_EQ(p.statuses.at(p.steps[3].first).status, 6u);
     // The last record counts, all 24 bytes of it.
     EXPECT_EQ(p.status.flags, 2u);
     EXPECT_EQ(p.status.status, 6u);
     EXPECT_EQ(p.status.extent.x2, 7);
+}
+
+TEST(DecodeExecuteBuffer, TransformAndMatrixInstructionsCarryTheirRecords) {
+    ExecuteBufferBuilder b;
+    for (int i = 0; i < 6; ++i) b.vertex(float(i), 0.0f);
+    b.op<ExecuteMatrixLoad>(ExecuteOp::MatrixLoad, {{4, 5}})
+        .op<ExecuteMatrixMultiply>(ExecuteOp::MatrixMultiply, {{1, 2, 3}}, 16)
+        .op<ExecuteProcessVertices>(ExecuteOp::ProcessVertices, {{0x19, 1, 3, 3, 0xEEEE}})
+        .op<ExecuteTextureLoad>(ExecuteOp::TextureLoad, {{0x1000, 0x2000}})
+        .op<ExecutePoint>(ExecuteOp::Point, {{2, 4}})
+        .op<ExecuteStatus>(ExecuteOp::SetStatus, {{1, 5, {1, 2, 3, 4}}, {2, 6, {5, 6, 7, 8}}})
+        .exit();
+    const ExecuteProgram p = decode(b.buffer(), b.data());
+    ASSERT_EQ(p.result, ExecuteResult::Ok);
+    ASSERT_EQ(p.steps.size(), 8u);
+    EXPECT_EQ(p.steps[0].state, 4u);
+    EXPECT_EQ(p.steps[0].value, 5u);
+    EXPECT_EQ(p.steps[1].state, 1u);
+    EXPECT_EQ(p.steps[1].value, 2u);
+    EXPECT_EQ(p.steps[1].operand, 3u);
+    const ExecuteStep &process = p.steps[2];
+    EXPECT_EQ(process.state, 0x19u) << "TRANSFORM with both modifiers, as given";
+    EXPECT_EQ(process.first, 1u);
+    EXPECT_EQ(process.operand, 3u);
+    EXPECT_EQ(process.count, 3u);
+    EXPECT_EQ(p.steps[3].state, 0x1000u);
+    EXPECT_EQ(p.steps[3].value, 0x2000u);
+    EXPECT_EQ(p.steps[4].first, 4u);
+    EXPECT_EQ(p.steps[4].count, 2u);
+    ASSERT_EQ(p.statuses.size(), 2u);
+    EXPECT_EQ(p.steps[6].first, 1u);
+    EXPECT_EQ(p.statuses[1].extent.x1, 5);
+    EXPECT_EQ(p.statuses[0].status, 5u);
 }
 
 TEST(DecodeExecuteBuffer, BranchesOnTheStatusItIsGiven) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -179,6 +180,234 @@ TEST(VertexProcessing, ProcessesARangeIntoTheScreenLayout)
                     extent);
     EXPECT_EQ(destination[0].diffuse, 0xFFFF7F00u);
     EXPECT_EQ(destination[0].specular, 127u << 24);
+}
+
+} // namespace
+
+// ---- The vertex processing of execute buffers ----------------------------------------
+
+namespace {
+
+TEST(ViewportForms, ScalesAndClipVolumesConvertBothWays)
+{
+    struct Case {
+        const char *name;
+        uint32_t width, height;
+        ViewportScales scales;
+        ViewportClipVolume clip;
+    };
+    const Case cases[] = {
+        {"scales of half the size", 640, 480, {320, 240, 1, 1}, {-1, 1, 2, 2}},
+        {"square pixels on a wide viewport", 640, 480, {240, 240, 640.0f / 480, 1}, {-640.0f / 480, 1, 1280.0f / 480, 2}},
+        {"scales of the whole size", 200, 100, {200, 100, 0.5f, 0.5f}, {-0.5f, 0.5f, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        const ViewportClipVolume clip = clipVolumeFromScales(c.width, c.height, c.scales);
+        EXPECT_FLOAT_EQ(clip.x, c.clip.x) << c.name;
+        EXPECT_FLOAT_EQ(clip.y, c.clip.y) << c.name;
+        EXPECT_FLOAT_EQ(clip.width, c.clip.width) << c.name;
+        EXPECT_FLOAT_EQ(clip.height, c.clip.height) << c.name;
+        const ViewportScales back = scalesFromClipVolume(c.width, c.height, clip);
+        EXPECT_FLOAT_EQ(back.scaleX, c.scales.scaleX) << c.name;
+        EXPECT_FLOAT_EQ(back.scaleY, c.scales.scaleY) << c.name;
+        EXPECT_FLOAT_EQ(back.maxX, c.scales.maxX) << c.name;
+        EXPECT_FLOAT_EQ(back.maxY, c.scales.maxY) << c.name;
+    }
+    // Scales of 0, negative or not finite, and a volume of no size, stand for the usual one.
+    for (float bad : {0.0f, -5.0f, INFINITY, NAN}) {
+        const ViewportClipVolume clip = clipVolumeFromScales(640, 480, {bad, bad, 1, 1});
+        EXPECT_EQ(clip.width, 2.0f);
+        EXPECT_EQ(clip.height, 2.0f);
+        const ViewportScales scales = scalesFromClipVolume(640, 480, {0, 0, bad == -5.0f ? 0.0f : bad, 0});
+        EXPECT_EQ(scales.scaleX, 320.0f);
+        EXPECT_EQ(scales.scaleY, 240.0f);
+    }
+}
+
+TEST(ViewportForms, TheClipVolumeMapsOntoTheRectangle)
+{
+    // The volume's top-left corner lands on the rectangle's, its far corner on the far one.
+    const ViewportMapping m = viewportMapping({10, 20, 200, 100, 0.0f, 1.0f}, {-0.5f, 2.0f, 1.0f, 4.0f});
+    EXPECT_FLOAT_EQ(m.offsetX + -0.5f * m.scaleX, 10.0f);
+    EXPECT_FLOAT_EQ(m.offsetY - 2.0f * m.scaleY, 20.0f);
+    EXPECT_FLOAT_EQ(m.offsetX + 0.5f * m.scaleX, 210.0f);
+    EXPECT_FLOAT_EQ(m.offsetY - -2.0f * m.scaleY, 120.0f);
+    const ViewportMapping usual = viewportMapping({0, 0, 640, 480, 0.0f, 1.0f}, {0, 0, 0, 0});
+    EXPECT_FLOAT_EQ(usual.offsetX, 320.0f);
+    EXPECT_FLOAT_EQ(usual.scaleY, 240.0f);
+}
+
+SceneLight directional(float x, float y, float z, float red, float green, float blue)
+{
+    SceneLight light = {};
+    light.type = SceneLightType::Directional;
+    light.direction[0] = x;
+    light.direction[1] = y;
+    light.direction[2] = z;
+    light.colour[0] = red;
+    light.colour[1] = green;
+    light.colour[2] = blue;
+    return light;
+}
+
+TEST(SceneLighting, MaterialLightsAndAmbientAddUpAsDirect3DLightsThem)
+{
+    const SceneMaterial white = {{1, 1, 1, 0.5f}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    const float origin[3] = {0, 0, 0}, up[3] = {0, 0, -1}, noAmbient[3] = {0, 0, 0};
+    const SceneLight facing = directional(0, 0, 1, 1, 0.5f, 0);
+    // Straight on: the light's colour, the material's diffuse alpha.
+    EXPECT_EQ(lightSceneVertex(origin, up, &facing, 1, white, noAmbient), 0x80FF8000u);
+    // At 60 degrees: half of it.
+    const SceneLight slanted = directional(0, -0.8660254f, 0.5f, 1, 1, 1);
+    EXPECT_EQ(lightSceneVertex(origin, up, &slanted, 1, white, noAmbient) & 0xFFFFFF, 0x808080u);
+    // From behind: nothing but the ambient light times the material's ambient colour, and
+    // the emissive colour.
+    const SceneLight behind = directional(0, 0, -1, 1, 1, 1);
+    const SceneMaterial glowing = {{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.25f, 0}};
+    const float grey[3] = {0.4f, 0.4f, 0.4f};
+    EXPECT_EQ(lightSceneVertex(origin, up, &behind, 1, glowing, grey), 0xFF333373u);
+    // Two lights add up, clamped.
+    const SceneLight both[2] = {facing, facing};
+    EXPECT_EQ(lightSceneVertex(origin, up, both, 2, white, noAmbient) & 0xFFFFFF, 0xFFFF00u);
+}
+
+TEST(SceneLighting, PointAndSpotLightsFallOffWithDistanceRangeAndCone)
+{
+    const SceneMaterial white = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    const float origin[3] = {0, 0, 0}, toward[3] = {0, 0, 1}, none[3] = {0, 0, 0};
+    SceneLight point = {};
+    point.type = SceneLightType::Point;
+    point.colour[0] = point.colour[1] = point.colour[2] = 1;
+    point.position[2] = 2;
+    point.range = 10;
+    point.attenuation[0] = 0;
+    point.attenuation[1] = 1; // 1 / d
+    EXPECT_EQ(lightSceneVertex(origin, toward, &point, 1, white, none), 0xFF808080u);
+    point.range = 1.5f; // out of reach
+    EXPECT_EQ(lightSceneVertex(origin, toward, &point, 1, white, none), 0xFF000000u);
+
+    SceneLight spot = point;
+    spot.type = SceneLightType::Spot;
+    spot.range = 10;
+    spot.attenuation[0] = 1;
+    spot.attenuation[1] = 0;
+    spot.direction[2] = -1; // from (0, 0, 2) straight down on the origin
+    spot.theta = 0.2f;
+    spot.phi = 0.4f;
+    spot.falloff = 1;
+    EXPECT_EQ(lightSceneVertex(origin, toward, &spot, 1, white, none), 0xFFFFFFFFu);
+    const float aside[3] = {2, 0, 0}; // 45 degrees off the axis: outside the cone
+    EXPECT_EQ(lightSceneVertex(aside, toward, &spot, 1, white, none), 0xFF000000u);
+}
+
+struct LitVertex {
+    float x, y, z;
+    uint32_t reserved, colour, specular;
+    float tu, tv;
+};
+struct TlRecord {
+    float sx, sy, sz, rhw;
+    uint32_t colour, specular;
+    float tu, tv;
+};
+static_assert(sizeof(LitVertex) == 32 && sizeof(TlRecord) == 32, "layouts");
+
+SceneProcessing plainSetup()
+{
+    SceneProcessing setup = {};
+    setup.world = identity();
+    setup.combined = identity();
+    setup.mapping = viewportMapping({0, 0, 640, 480, 0.0f, 1.0f}, {-1, 1, 2, 2});
+    return setup;
+}
+
+TEST(SceneProcessing, LitVerticesLandWhereTheMatricesAndTheViewportPutThemWithTheirColours)
+{
+    SceneProcessing setup = plainSetup();
+    // Scaled by 2 in W: (0.5, 0.5, 0.5) becomes (0.25, 0.25, 0.25) projected.
+    setup.combined.m[3][3] = 2;
+    const LitVertex in[3] = {{0.5f, 0.5f, 0.5f, 0, 0xFF112233, 0xFF000000, 0.25f, 0.75f},
+                             {4, 0, 0.5f, 0, 0xFF445566, 0, 0, 0}, // far off the right edge
+                             {0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0}};
+    TlRecord out[3] = {};
+    uint8_t inFront[3] = {};
+    setup.extents = true;
+    ScreenExtent extent = {1e9f, -1e9f, 1e9f, -1e9f};
+    processSceneVertices(setup, SceneRecord::LitVertex, reinterpret_cast<const uint8_t *>(in),
+                         reinterpret_cast<uint8_t *>(out), inFront, 3, extent);
+    EXPECT_FLOAT_EQ(out[0].sx, 400.0f);
+    EXPECT_FLOAT_EQ(out[0].sy, 180.0f);
+    EXPECT_FLOAT_EQ(out[0].sz, 0.25f);
+    EXPECT_FLOAT_EQ(out[0].rhw, 0.5f);
+    EXPECT_EQ(out[0].colour, 0xFF112233u);
+    EXPECT_EQ(out[0].specular, 0xFF000000u);
+    EXPECT_EQ(out[0].tv, 0.75f);
+    EXPECT_FLOAT_EQ(out[1].sx, 960.0f) << "a vertex outside the volume is mapped all the same";
+    EXPECT_EQ(inFront[1], 1);
+    EXPECT_FLOAT_EQ(extent.maxX, 960.0f);
+    EXPECT_FLOAT_EQ(extent.minY, 180.0f);
+}
+
+TEST(SceneProcessing, BehindTheEyeNoColourAndCopies)
+{
+    SceneProcessing setup = plainSetup();
+    setup.combined.m[2][3] = 1; // W = z
+    setup.combined.m[3][3] = 0;
+    const LitVertex in[2] = {{0, 0, 1, 0, 0xFF00FF00, 0, 0, 0}, {0, 0, -1, 0, 0xFF00FF00, 0, 0, 0}};
+    TlRecord out[2] = {};
+    out[0].colour = out[1].colour = 0x12345678;
+    uint8_t inFront[2] = {};
+    ScreenExtent extent = {};
+    setup.keepColours = true;
+    processSceneVertices(setup, SceneRecord::LitVertex, reinterpret_cast<const uint8_t *>(in),
+                         reinterpret_cast<uint8_t *>(out), inFront, 2, extent);
+    EXPECT_EQ(inFront[0], 1);
+    EXPECT_EQ(inFront[1], 0) << "W below 0 has no place on the screen";
+    EXPECT_EQ(out[0].colour, 0x12345678u) << "NOCOLOR keeps the slot's colour";
+    EXPECT_FLOAT_EQ(out[0].sx, 320.0f);
+
+    const TlRecord transformed = {1, 2, 3, 4, 5, 6, 7, 8};
+    TlRecord copied = {};
+    processSceneVertices(setup, SceneRecord::TransformedVertex, reinterpret_cast<const uint8_t *>(&transformed),
+                         reinterpret_cast<uint8_t *>(&copied), inFront, 1, extent);
+    EXPECT_EQ(std::memcmp(&copied, &transformed, sizeof copied), 0);
+}
+
+TEST(SceneProcessing, UnlitVerticesGoThroughTheWorldMatrixForTheirLighting)
+{
+    SceneProcessing setup = plainSetup();
+    // The world turns a quarter about z and doubles: the normal (1, 0, 0)
+    // then faces (0, 1, 0), of unit length again for the lighting.
+    Matrix4 world = {};
+    world.m[0][1] = 2;
+    world.m[1][0] = -2;
+    world.m[2][2] = 2;
+    world.m[3][3] = 1;
+    setup.world = world;
+    const SceneMaterial white = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    const SceneLight light = directional(0, -1, 0, 1, 1, 1);
+    setup.material = &white;
+    setup.lights = &light;
+    setup.lightCount = 1;
+    const SourceVertex in = {0, 0, 0.5f, 1, 0, 0, 0, 0};
+    TlRecord out = {};
+    uint8_t inFront = 0;
+    ScreenExtent extent = {};
+    processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
+                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+    EXPECT_EQ(out.colour, 0xFFFFFFFFu);
+    EXPECT_EQ(out.specular, 0xFF000000u);
+    // Without a material the vertex is not lit.
+    setup.material = nullptr;
+    processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
+                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+    EXPECT_EQ(out.colour, 0xFFFFFFFFu);
+    const SceneLight away = directional(0, 1, 0, 1, 1, 1);
+    setup.material = &white;
+    setup.lights = &away;
+    processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
+                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+    EXPECT_EQ(out.colour, 0xFF000000u);
 }
 
 } // namespace

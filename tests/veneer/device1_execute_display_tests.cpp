@@ -5,6 +5,9 @@
 #include "surface_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -413,6 +416,507 @@ TEST_F(Device1Execute, TheDeviceDrawsIntoTheSurfaceItWasAskedOfNotTheFirstBackBu
     EXPECT_PIXEL_COLOUR(drawn, 30, 30, red);
     SurfacePixels untouched = lockedPixels(back);
     EXPECT_PIXEL_COLOUR(untouched, 30, 30, black);
+}
+
+} // namespace
+
+// ---- Vertices transformed and lit by the buffer ---------------------------------------
+
+namespace {
+
+D3DMATRIX matrixOf(const float (&m)[16])
+{
+    D3DMATRIX matrix;
+    memcpy(&matrix, m, sizeof matrix);
+    return matrix;
+}
+
+D3DMATRIX identity4()
+{
+    return matrixOf({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+}
+
+D3DMATRIX translation(float x, float y, float z)
+{
+    return matrixOf({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
+}
+
+// A cube turned about y and x, 4 units in front of the eye, through a 60-degree lens.
+D3DMATRIX cubeWorld()
+{
+    const float a = 0.6f, b = 0.45f;
+    const float ca = cosf(a), sa = sinf(a), cb = cosf(b), sb = sinf(b);
+    // Rotation about y, then about x.
+    return matrixOf({ca, sa * sb, -sa * cb, 0, 0, cb, sb, 0, sa, -ca * sb, ca * cb, 0, 0, 0, 0, 1});
+}
+
+D3DMATRIX cubeProjection()
+{
+    const float zn = 1, zf = 10, h = 1.0f / tanf(0.5f), w = h * 0.75f, q = zf / (zf - zn);
+    return matrixOf({w, 0, 0, 0, 0, h, 0, 0, 0, 0, q, 1, 0, 0, -q * zn, 0});
+}
+
+// The six faces of a cube of edge 2, four D3DVERTEX records each, with the texture across
+// every face.
+std::vector<D3DVERTEX> cubeVertices()
+{
+    struct Face {
+        float n[3], u[3], v[3];
+    };
+    const Face faces[6] = {{{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}},
+                           {{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                           {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    std::vector<D3DVERTEX> vertices;
+    for (const Face &f : faces)
+        for (int corner = 0; corner < 4; ++corner) {
+            const float su = corner & 1 ? 1.0f : -1.0f, sv = corner & 2 ? 1.0f : -1.0f;
+            D3DVERTEX v = {};
+            v.x = f.n[0] + su * f.u[0] + sv * f.v[0];
+            v.y = f.n[1] + su * f.u[1] + sv * f.v[1];
+            v.z = f.n[2] + su * f.u[2] + sv * f.v[2];
+            v.nx = f.n[0];
+            v.ny = f.n[1];
+            v.nz = f.n[2];
+            v.tu = corner & 1 ? 1.0f : 0.0f;
+            v.tv = corner & 2 ? 1.0f : 0.0f;
+            vertices.push_back(v);
+        }
+    return vertices;
+}
+
+std::vector<WORD> cubeIndices()
+{
+    std::vector<WORD> indices;
+    for (WORD face = 0; face < 6; ++face)
+        for (WORD i : {0, 1, 2, 1, 3, 2})
+            indices.push_back(WORD(face * 4 + i));
+    return indices;
+}
+
+const D3DCOLORVALUE lightColour = {{0.9f}, {0.8f}, {0.7f}, {1.0f}};
+const float lightDirection[3] = {0.4f, -0.6f, 0.7f};
+const DWORD ambientLight = 0x00303840;
+
+class Device1Transform : public Device1Execute {
+protected:
+    void SetUp() override
+    {
+        Device1Execute::SetUp();
+        ASSERT_EQ(directDraw->QueryInterface(IID_IDirect3D, reinterpret_cast<void **>(&direct3D1)), S_OK);
+        ASSERT_EQ(direct3D1->CreateViewport(&viewport, nullptr), DD_OK);
+        ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    }
+    void TearDown() override
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            (*it)->Release();
+        objects.clear();
+        if (viewport)
+            viewport->Release();
+        if (direct3D1)
+            direct3D1->Release();
+        Device1Execute::TearDown();
+    }
+    D3DMATRIXHANDLE matrix(const D3DMATRIX &value)
+    {
+        D3DMATRIXHANDLE handle = 0;
+        EXPECT_EQ(device->CreateMatrix(&handle), DD_OK);
+        D3DMATRIX copy = value;
+        EXPECT_EQ(device->SetMatrix(handle, &copy), DD_OK);
+        return handle;
+    }
+    void setScreenViewport()
+    {
+        D3DVIEWPORT record = {};
+        record.dwSize = sizeof record;
+        record.dwWidth = width;
+        record.dwHeight = height;
+        record.dvScaleX = width / 2.0f;
+        record.dvScaleY = height / 2.0f;
+        record.dvMaxX = record.dvMaxY = 1;
+        record.dvMaxZ = 1;
+        ASSERT_EQ(viewport->SetViewport(&record), DD_OK);
+    }
+    HRESULT executeThrough(const ExecuteBufferWriter &writer, IDirect3DViewport *through, DWORD size = 16384)
+    {
+        IDirect3DExecuteBuffer *buffer = createBuffer(device, size);
+        if (!buffer || !writer.writeInto(buffer))
+            return E_FAIL;
+        device->BeginScene();
+        const HRESULT result = device->Execute(buffer, through, D3DEXECUTE_CLIPPED);
+        device->EndScene();
+        return result;
+    }
+    template <typename T>
+    T *keep(T *object)
+    {
+        if (object)
+            objects.push_back(object);
+        return object;
+    }
+    IDirect3D *direct3D1 = nullptr;
+    IDirect3DViewport *viewport = nullptr;
+    std::vector<IUnknown *> objects;
+};
+
+// What a pixel grid of the cube looks like: how many pixels differ from the background,
+// how many differ from the other grid by more than a few steps.
+struct Comparison {
+    int covered = 0;
+    int different = 0;
+    std::string firstDifference;
+};
+
+Comparison compare(const SurfacePixels &a, const SurfacePixels &b, DWORD background)
+{
+    Comparison result;
+    for (DWORD y = 0; y < a.height; ++y)
+        for (DWORD x = 0; x < a.width; ++x) {
+            const DWORD p = rgbAt(a, x, y), q = rgbAt(b, x, y);
+            if (p != background)
+                ++result.covered;
+            int worst = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+            if (worst > 6) {
+                if (!result.different++) {
+                    char text[80];
+                    snprintf(text, sizeof text, "(%lu, %lu): %06lX against %06lX", x, y, p, q);
+                    result.firstDifference = text;
+                }
+            }
+        }
+    return result;
+}
+
+// A version-1 program's scene: D3DVERTEX records through matrices, one light, a material and
+// its viewport; the same scene through the version-7 device gives the same pixels.
+TEST_F(Device1Transform, ALitTexturedZBufferedCubeLooksAsVersion7DrawsIt)
+{
+    // The render target of the fixture has no depth buffer: this scene draws into its own.
+    IDirectDrawSurface7 *scene = createRenderTarget();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(attachZBuffer(scene), nullptr);
+    IDirect3DDevice *device1 = queryDevice(scene);
+    ASSERT_NE(device1, nullptr);
+    device = device1;
+    ASSERT_EQ(device->AddViewport(viewport), DD_OK);
+    setScreenViewport();
+    IDirectDrawSurface7 *picture = texture(rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0), 0xFFC040, 0x40C0FF, false);
+    ASSERT_NE(picture, nullptr);
+
+    IDirect3DLight *light = keep([&] {
+        IDirect3DLight *created = nullptr;
+        EXPECT_EQ(direct3D1->CreateLight(&created, nullptr), DD_OK);
+        return created;
+    }());
+    ASSERT_NE(light, nullptr);
+    D3DLIGHT2 lightRecord = {};
+    lightRecord.dwSize = sizeof lightRecord;
+    lightRecord.dltType = D3DLIGHT_DIRECTIONAL;
+    lightRecord.dcvColor = lightColour;
+    lightRecord.dvDirection = {{lightDirection[0]}, {lightDirection[1]}, {lightDirection[2]}};
+    lightRecord.dwFlags = D3DLIGHT_ACTIVE;
+    ASSERT_EQ(light->SetLight(reinterpret_cast<D3DLIGHT *>(&lightRecord)), DD_OK);
+    ASSERT_EQ(viewport->AddLight(light), DD_OK);
+    IDirect3DMaterial *material = keep([&] {
+        IDirect3DMaterial *created = nullptr;
+        EXPECT_EQ(direct3D1->CreateMaterial(&created, nullptr), DD_OK);
+        return created;
+    }());
+    ASSERT_NE(material, nullptr);
+    D3DMATERIAL materialRecord = {};
+    materialRecord.dwSize = sizeof materialRecord;
+    materialRecord.dcvDiffuse = {{1.0f}, {1.0f}, {1.0f}, {1.0f}};
+    materialRecord.dcvAmbient = {{1.0f}, {0.9f}, {0.8f}, {1.0f}};
+    ASSERT_EQ(material->SetMaterial(&materialRecord), DD_OK);
+    D3DMATERIALHANDLE materialHandle = 0;
+    ASSERT_EQ(material->GetHandle(device, &materialHandle), DD_OK);
+
+    const std::vector<D3DVERTEX> cube = cubeVertices();
+    const std::vector<WORD> indices = cubeIndices();
+    ExecuteBufferWriter writer;
+    for (const D3DVERTEX &v : cube) {
+        D3DTLVERTEX record;
+        memcpy(&record, &v, sizeof record);
+        writer.vertices.push_back(record);
+    }
+    const D3DMATRIXHANDLE world = matrix(cubeWorld()), view = matrix(translation(0, 0, 4)),
+                          projection = matrix(cubeProjection());
+    std::vector<D3DSTATE> transforms(3), lights(2);
+    transforms[0].dtstTransformStateType = D3DTRANSFORMSTATE_WORLD;
+    transforms[0].dwArg[0] = world;
+    transforms[1].dtstTransformStateType = D3DTRANSFORMSTATE_VIEW;
+    transforms[1].dwArg[0] = view;
+    transforms[2].dtstTransformStateType = D3DTRANSFORMSTATE_PROJECTION;
+    transforms[2].dwArg[0] = projection;
+    lights[0].dlstLightStateType = D3DLIGHTSTATE_MATERIAL;
+    lights[0].dwArg[0] = materialHandle;
+    lights[1].dlstLightStateType = D3DLIGHTSTATE_AMBIENT;
+    lights[1].dwArg[0] = ambientLight;
+    D3DPROCESSVERTICES process = {};
+    process.dwFlags = D3DPROCESSVERTICES_TRANSFORMLIGHT;
+    process.dwCount = DWORD(cube.size());
+    std::vector<D3DTRIANGLE> triangles;
+    for (size_t i = 0; i < indices.size(); i += 3) {
+        D3DTRIANGLE t = {};
+        t.v1 = indices[i];
+        t.v2 = indices[i + 1];
+        t.v3 = indices[i + 2];
+        triangles.push_back(t);
+    }
+    writer.op<D3DSTATE>(D3DOP_STATETRANSFORM, transforms).op<D3DSTATE>(D3DOP_STATELIGHT, lights);
+    writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(picture)},
+                         {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+                         {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+                         {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
+                         {D3DRENDERSTATE_ZENABLE, TRUE},
+                         {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
+                         {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},
+                         {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE}});
+    writer.op<D3DPROCESSVERTICES>(D3DOP_PROCESSVERTICES, {process}).op<D3DTRIANGLE>(D3DOP_TRIANGLE, triangles).exit();
+
+    const DWORD background = 0x000080;
+    auto clear = [&](IDirectDrawSurface7 *surface) {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = background;
+        ASSERT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    };
+    clear(scene);
+    D3DRECT all = {{0}, {0}, {LONG(width)}, {LONG(height)}};
+    ASSERT_EQ(viewport->Clear(1, &all, D3DCLEAR_ZBUFFER), DD_OK);
+    ASSERT_EQ(executeThrough(writer, viewport), DD_OK);
+    const SurfacePixels first = lockedPixels(scene);
+
+    // The same scene through the version-7 device, with its own light only.
+    ASSERT_EQ(viewport->DeleteLight(light), DD_OK);
+    clear(scene);
+    IDirect3DDevice7 *device7 = createDevice(scene);
+    ASSERT_NE(device7, nullptr);
+    ASSERT_EQ(device7->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), DD_OK);
+    D3DMATRIX w = cubeWorld(), v = translation(0, 0, 4), p = cubeProjection();
+    device7->SetTransform(D3DTRANSFORMSTATE_WORLD, &w);
+    device7->SetTransform(D3DTRANSFORMSTATE_VIEW, &v);
+    device7->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    D3DVIEWPORT7 viewport7 = {0, 0, width, height, 0, 1};
+    device7->SetViewport(&viewport7);
+    D3DMATERIAL7 material7 = {};
+    material7.dcvDiffuse = materialRecord.dcvDiffuse;
+    material7.dcvAmbient = materialRecord.dcvAmbient;
+    device7->SetMaterial(&material7);
+    D3DLIGHT7 light7 = {};
+    light7.dltType = D3DLIGHT_DIRECTIONAL;
+    light7.dcvDiffuse = lightColour;
+    light7.dvDirection = lightRecord.dvDirection;
+    device7->SetLight(0, &light7);
+    device7->LightEnable(0, TRUE);
+    device7->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    device7->SetRenderState(D3DRENDERSTATE_AMBIENT, ambientLight);
+    device7->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    device7->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+    device7->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    device7->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device7->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device7->SetTexture(0, picture);
+    device7->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device7->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device7->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device7->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    device7->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+    ASSERT_EQ(device7->BeginScene(), DD_OK);
+    std::vector<D3DVERTEX> model = cube;
+    std::vector<WORD> modelIndices = indices;
+    ASSERT_EQ(device7->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, model.data(), DWORD(model.size()),
+                                            modelIndices.data(), DWORD(modelIndices.size()), 0), DD_OK);
+    ASSERT_EQ(device7->EndScene(), DD_OK);
+    const SurfacePixels second = lockedPixels(scene);
+
+    const Comparison c = compare(first, second, background);
+    EXPECT_GT(c.covered, int(width * height / 8)) << "the cube is not on the screen";
+    // Only the edges of faces and of the texture's halves may fall on other pixels.
+    EXPECT_LT(c.different, c.covered / 50) << "first difference at " << c.firstDifference;
+    // Three faces are seen, each lit differently: more than a handful of colours.
+    std::vector<DWORD> colours;
+    for (DWORD y = 0; y < height; y += 4)
+        for (DWORD x = 0; x < width; x += 4)
+            if (std::find(colours.begin(), colours.end(), rgbAt(first, x, y)) == colours.end())
+                colours.push_back(rgbAt(first, x, y));
+    EXPECT_GE(colours.size(), 5u) << "the faces are not lit apart";
+}
+
+struct LitRecord { // D3DLVERTEX
+    float x, y, z;
+    DWORD reserved, colour, specular;
+    float tu, tv;
+};
+
+// D3DLVERTEX records through TRANSFORM land where the world matrix (made by MATRIXLOAD and
+// MATRIXMULTIPLY) and the viewport given to Execute put them; COPY fills other slots,
+// which the triangles then draw from; POINT draws its points.
+TEST_F(Device1Transform, TransformedCopiedAndPointRecordsLandWhereTheyBelong)
+{
+    ExecuteBufferWriter writer;
+    const LitRecord quad[4] = {{-0.5f, 0.5f, 0.5f, 0, opaque(red), 0, 0, 0},
+                               {0.0f, 0.5f, 0.5f, 0, opaque(red), 0, 0, 0},
+                               {-0.5f, 0.0f, 0.5f, 0, opaque(red), 0, 0, 0},
+                               {0.0f, 0.0f, 0.5f, 0, opaque(red), 0, 0, 0}};
+    for (const LitRecord &r : quad) {
+        D3DTLVERTEX record;
+        memcpy(&record, &r, sizeof record);
+        writer.vertices.push_back(record);
+    }
+    const WORD stale = writer.rectangle(250, 20, 300, 60, opaque(yellow)); // slots 4-7: overwritten
+    const WORD fresh = writer.rectangle(20, 20, 60, 60, opaque(green));    // records 8-11: copied
+    writer.vertex(100, 200, opaque(white)).vertex(140, 200, opaque(white));
+    ASSERT_EQ(stale, 4);
+    ASSERT_EQ(fresh, 8);
+
+    const D3DMATRIXHANDLE world = matrix(identity4()), right = matrix(translation(0.5f, 0, 0)),
+                          down = matrix(translation(0, -0.5f, 0));
+    D3DMATRIXLOAD load = {world, right};
+    D3DMATRIXMULTIPLY multiply = {world, world, down};
+    D3DSTATE selectWorld = {};
+    selectWorld.dtstTransformStateType = D3DTRANSFORMSTATE_WORLD;
+    selectWorld.dwArg[0] = world;
+    D3DPROCESSVERTICES transform = {}, copy = {};
+    transform.dwFlags = D3DPROCESSVERTICES_TRANSFORM | D3DPROCESSVERTICES_UPDATEEXTENTS;
+    transform.dwCount = 4;
+    copy.dwFlags = D3DPROCESSVERTICES_COPY;
+    copy.wStart = 8;
+    copy.wDest = 4;
+    copy.dwCount = 4;
+    D3DPOINT points = {};
+    points.wCount = 2;
+    points.wFirst = 12;
+    writer.op<D3DMATRIXLOAD>(D3DOP_MATRIXLOAD, {load})
+        .op<D3DMATRIXMULTIPLY>(D3DOP_MATRIXMULTIPLY, {multiply})
+        .op<D3DSTATE>(D3DOP_STATETRANSFORM, {selectWorld})
+        .op<D3DPROCESSVERTICES>(D3DOP_PROCESSVERTICES, {transform, copy})
+        .rectangleTriangles(0)
+        .rectangleTriangles(4)
+        .op<D3DPOINT>(D3DOP_POINT, {points})
+        .exit();
+
+    // The clip volume of the usual D3DVIEWPORT2 over the whole target.
+    IDirect3DViewport2 *viewport2 = nullptr;
+    ASSERT_EQ(viewport->QueryInterface(IID_IDirect3DViewport2, reinterpret_cast<void **>(&viewport2)), S_OK);
+    keep(viewport2);
+    D3DVIEWPORT2 record = {sizeof record, 0, 0, width, height, -1, 1, 2, 2, 0, 1};
+    ASSERT_EQ(viewport2->SetViewport2(&record), DD_OK);
+
+    IDirect3DExecuteBuffer *buffer = createBuffer(device);
+    ASSERT_TRUE(writer.writeInto(buffer));
+    device->BeginScene();
+    ASSERT_EQ(device->Execute(buffer, viewport, D3DEXECUTE_CLIPPED), DD_OK);
+    device->EndScene();
+    const SurfacePixels pixels = lockedPixels(target);
+    // (-0.5 .. 0, 0 .. 0.5) moved by (0.5, -0.5): x 160 .. 240, y 120 .. 180.
+    EXPECT_PIXEL_COLOUR(pixels, 165, 125, red);
+    EXPECT_PIXEL_COLOUR(pixels, 235, 175, red);
+    EXPECT_PIXEL_COLOUR(pixels, 155, 150, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 245, 150, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 120, 90, blue); // where the records lie without their matrices
+    EXPECT_PIXEL_COLOUR(pixels, 40, 40, green);
+    EXPECT_PIXEL_COLOUR(pixels, 275, 40, blue); // the slots' own records, overwritten by the copies
+    for (DWORD x : {100u, 140u}) {
+        bool drawn = false;
+        for (DWORD y = 199; y <= 201; ++y)
+            for (DWORD dx = x - 1; dx <= x + 1; ++dx)
+                drawn |= rgbAt(pixels, dx, y) == white.rgb;
+        EXPECT_TRUE(drawn) << "no point near (" << x << ", 200)";
+    }
+    EXPECT_PIXEL_COLOUR(pixels, 120, 200, blue);
+
+    D3DEXECUTEDATA data = {};
+    data.dwSize = sizeof data;
+    ASSERT_EQ(buffer->GetExecuteData(&data), DD_OK);
+    EXPECT_LE(data.dsStatus.drExtent.x1, 160);
+    EXPECT_GE(data.dsStatus.drExtent.x2, 240) << "UPDATEEXTENTS takes the transformed vertices in";
+    EXPECT_GE(data.dsStatus.drExtent.y2, 180);
+}
+
+// What the buffer names must exist: a matrix handle never made, a transform outside the
+// three, and a PROCESSVERTICES reading past the vertices stop the buffer there.
+TEST_F(Device1Transform, HandlesThatNameNothingAndRangesPastTheVerticesAreRefused)
+{
+    setScreenViewport();
+    struct Case {
+        const char *name;
+        std::function<void(ExecuteBufferWriter &)> faulty;
+    };
+    const Case cases[] = {
+        {"a world matrix never made", [](ExecuteBufferWriter &w) {
+             D3DSTATE s = {};
+             s.dtstTransformStateType = D3DTRANSFORMSTATE_WORLD;
+             s.dwArg[0] = 77;
+             w.op<D3DSTATE>(D3DOP_STATETRANSFORM, {s});
+         }},
+        {"a transform outside the three", [this](ExecuteBufferWriter &w) {
+             D3DSTATE s = {};
+             s.dtstTransformStateType = D3DTRANSFORMSTATETYPE(9);
+             s.dwArg[0] = matrix(identity4());
+             w.op<D3DSTATE>(D3DOP_STATETRANSFORM, {s});
+         }},
+        {"MATRIXLOAD from a matrix never made", [this](ExecuteBufferWriter &w) {
+             D3DMATRIXLOAD l = {matrix(identity4()), 99};
+             w.op<D3DMATRIXLOAD>(D3DOP_MATRIXLOAD, {l});
+         }},
+        {"a material that is none", [](ExecuteBufferWriter &w) {
+             D3DSTATE s = {};
+             s.dlstLightStateType = D3DLIGHTSTATE_MATERIAL;
+             s.dwArg[0] = 0x12345678;
+             w.op<D3DSTATE>(D3DOP_STATELIGHT, {s});
+         }},
+        {"PROCESSVERTICES past the vertices", [](ExecuteBufferWriter &w) {
+             D3DPROCESSVERTICES p = {};
+             p.dwFlags = D3DPROCESSVERTICES_COPY;
+             p.wDest = 6;
+             p.dwCount = 3;
+             w.op<D3DPROCESSVERTICES>(D3DOP_PROCESSVERTICES, {p});
+         }},
+        {"TEXTURELOAD of handles that name nothing", [](ExecuteBufferWriter &w) {
+             D3DTEXTURELOAD t = {0x1000, 0x2000};
+             w.op<D3DTEXTURELOAD>(D3DOP_TEXTURELOAD, {t});
+         }},
+    };
+    for (const Case &c : cases) {
+        fill(target, blue);
+        ExecuteBufferWriter writer;
+        const WORD before = writer.rectangle(10, 10, 50, 50, opaque(green));
+        const WORD after = writer.rectangle(60, 10, 100, 50, opaque(red));
+        writer.rectangleTriangles(before);
+        c.faulty(writer);
+        writer.rectangleTriangles(after).exit();
+        EXPECT_EQ(executeThrough(writer, viewport), DDERR_INVALIDPARAMS) << c.name;
+        const SurfacePixels pixels = lockedPixels(target);
+        SCOPED_TRACE(c.name);
+        EXPECT_PIXEL_COLOUR(pixels, 30, 30, green);
+        EXPECT_PIXEL_COLOUR(pixels, 80, 30, blue);
+    }
+}
+
+// TEXTURELOAD copies the source texture into the destination, as IDirect3DTexture::Load does.
+TEST_F(Device1Transform, TextureLoadCopiesTheSourceIntoTheDestination)
+{
+    const DDPIXELFORMAT format = rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0);
+    IDirectDrawSurface7 *shown = texture(format, 0xFF0000, 0xFF0000, false);
+    IDirectDrawSurface7 *source = texture(format, 0x00FF00, 0xFFFF00, false);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(source, nullptr);
+    ExecuteBufferWriter writer;
+    const WORD quad = writer.rectangle(20, 20, 120, 120, opaque(white));
+    D3DTEXTURELOAD load = {handleOf(shown), handleOf(source)};
+    writer.op<D3DTEXTURELOAD>(D3DOP_TEXTURELOAD, {load})
+        .renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(shown)},
+                       {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+                       {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST}})
+        .rectangleTriangles(quad)
+        .exit();
+    ASSERT_EQ(execute(device, writer), DD_OK);
+    const SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 40, 70, green);
+    EXPECT_PIXEL_COLOUR(pixels, 100, 70, yellow);
 }
 
 } // namespace

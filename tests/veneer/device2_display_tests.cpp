@@ -500,3 +500,57 @@ TEST_F(Device2, CapsInterfacesAndStatesOfItsOwnVersion)
 }
 
 } // namespace
+
+namespace {
+
+// A version-2 program sets its viewport through SetViewport2 and reads it back through
+// GetViewport to size its Clear: both forms are one viewport.
+TEST_F(Device2, OneViewportAnswersInBothFormsAndClearsWhatGetViewportSays)
+{
+    IDirectDrawSurface7 *target = createRenderTarget();
+    ASSERT_NE(target, nullptr);
+    IDirect3DDevice2 *device = createDevice2(target);
+    ASSERT_NE(device, nullptr);
+    IDirect3DViewport3 *viewport = blueViewport(device);
+    ASSERT_NE(viewport, nullptr);
+    D3DVIEWPORT2 set2 = {sizeof set2, 40, 30, 200, 100, -1, 1, 2, 2, 0, 1};
+    ASSERT_EQ(viewport->SetViewport2(&set2), DD_OK);
+
+    D3DVIEWPORT read = {};
+    read.dwSize = sizeof read;
+    ASSERT_EQ(viewport->GetViewport(&read), DD_OK);
+    EXPECT_EQ(read.dwX, 40u);
+    EXPECT_EQ(read.dwY, 30u);
+    EXPECT_EQ(read.dwWidth, 200u);
+    EXPECT_EQ(read.dwHeight, 100u);
+    EXPECT_FLOAT_EQ(read.dvScaleX, 100.0f);
+    EXPECT_FLOAT_EQ(read.dvScaleY, 50.0f);
+    EXPECT_FLOAT_EQ(read.dvMaxX, 1.0f);
+    EXPECT_FLOAT_EQ(read.dvMaxZ, 1.0f);
+    D3DRECT rect = {{LONG(read.dwX)}, {LONG(read.dwY)}, {LONG(read.dwX + read.dwWidth)}, {LONG(read.dwY + read.dwHeight)}};
+    ASSERT_EQ(viewport->Clear(1, &rect, D3DCLEAR_TARGET), DD_OK);
+    const SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 45, 35, blue);
+    EXPECT_PIXEL_COLOUR(pixels, 235, 125, blue);
+
+    // The other way round: a D3DVIEWPORT whose scales keep the pixels square.
+    D3DVIEWPORT set1 = {sizeof set1, 8, 16, 160, 80, 40, 40, 2, 1, 0, 1};
+    ASSERT_EQ(viewport->SetViewport(&set1), DD_OK);
+    D3DVIEWPORT2 read2 = {};
+    read2.dwSize = sizeof read2;
+    ASSERT_EQ(viewport->GetViewport2(&read2), DD_OK);
+    EXPECT_EQ(read2.dwX, 8u);
+    EXPECT_EQ(read2.dwY, 16u);
+    EXPECT_EQ(read2.dwWidth, 160u);
+    EXPECT_EQ(read2.dwHeight, 80u);
+    EXPECT_FLOAT_EQ(read2.dvClipX, -2.0f);
+    EXPECT_FLOAT_EQ(read2.dvClipY, 1.0f);
+    EXPECT_FLOAT_EQ(read2.dvClipWidth, 4.0f);
+    EXPECT_FLOAT_EQ(read2.dvClipHeight, 2.0f);
+    read.dwSize = sizeof read;
+    ASSERT_EQ(viewport->GetViewport(&read), DD_OK);
+    EXPECT_FLOAT_EQ(read.dvScaleX, 40.0f) << "the scales come back as they were set";
+    EXPECT_FLOAT_EQ(read.dvMaxX, 2.0f);
+}
+
+} // namespace

@@ -44,7 +44,7 @@ protected:
         memset(destination->vertices, 0xAB, destination->size);
         viewport = ViewportObject::create();
         ASSERT_NE(viewport, nullptr);
-        viewport->viewport2 = {sizeof(D3DVIEWPORT2), 0, 0, 640, 480, -1, 1, 2, 2, 0, 1};
+        viewport->viewport = {sizeof(D3DVIEWPORT2), 0, 0, 640, 480, -1, 1, 2, 2, 0, 1};
         lightStates[D3DLIGHTSTATE_FOGMODE] = D3DFOG_NONE;
     }
     void TearDown() override

@@ -277,7 +277,11 @@ TEST_F(ViewportLightDevice, BothViewportRecordsBecomeTheDirect3D9Viewport)
     direct3DDevice9->GetViewport(&set);
     EXPECT_EQ(set.X, 0u);
     EXPECT_EQ(set.Width, 64u);
-    EXPECT_EQ(viewport->viewport.dwX, 4u) << "SetViewport2 leaves the first record alone";
+    D3DVIEWPORT asFirst = {};
+    asFirst.dwSize = sizeof(asFirst);
+    EXPECT_EQ(viewport->GetViewport(&asFirst), DD_OK);
+    EXPECT_EQ(asFirst.dwX, 0u) << "SetViewport2 replaces the one viewport";
+    EXPECT_EQ(asFirst.dwWidth, 64u);
 }
 
 TEST_F(ViewportLightDevice, ClearUsesTheBackgroundMaterialsDiffuseColour)

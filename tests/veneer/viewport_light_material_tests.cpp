@@ -279,7 +279,7 @@ TEST_F(Direct3DObjects, LightRecordKeepsTheSizeItWasGiven)
     EXPECT_EQ(light->Release(), 0u);
 }
 
-TEST_F(Direct3DObjects, ViewportRecordsAreSeparate)
+TEST_F(Direct3DObjects, BothViewportFormsAreOneViewport)
 {
     IDirect3DViewport3 *viewport = newViewport();
     D3DVIEWPORT first = {};
@@ -300,14 +300,25 @@ TEST_F(Direct3DObjects, ViewportRecordsAreSeparate)
     second.dvMinZ = 0.25f;
     EXPECT_EQ(viewport->SetViewport2(&second), DD_OK);
 
-    D3DVIEWPORT gotFirst = {};
-    gotFirst.dwSize = sizeof(gotFirst);
-    EXPECT_EQ(viewport->GetViewport(&gotFirst), DD_OK);
-    EXPECT_EQ(memcmp(&gotFirst, &first, sizeof(first)), 0);
+    // The second replaces the first; each form answers it.
     D3DVIEWPORT2 gotSecond = {};
     gotSecond.dwSize = sizeof(gotSecond);
     EXPECT_EQ(viewport->GetViewport2(&gotSecond), DD_OK);
     EXPECT_EQ(memcmp(&gotSecond, &second, sizeof(second)), 0);
+    D3DVIEWPORT gotFirst = {};
+    gotFirst.dwSize = sizeof(gotFirst);
+    EXPECT_EQ(viewport->GetViewport(&gotFirst), DD_OK);
+    EXPECT_EQ(gotFirst.dwX, 0u);
+    EXPECT_EQ(gotFirst.dwWidth, 640u);
+    EXPECT_EQ(gotFirst.dvScaleX, 320.0f);
+    EXPECT_EQ(gotFirst.dvMinZ, 0.25f);
+    EXPECT_EQ(viewport->SetViewport(&first), DD_OK);
+    EXPECT_EQ(viewport->GetViewport(&gotFirst), DD_OK);
+    EXPECT_EQ(gotFirst.dwX, 10u);
+    EXPECT_EQ(gotFirst.dvScaleX, 150.0f);
+    EXPECT_EQ(viewport->GetViewport2(&gotSecond), DD_OK);
+    EXPECT_EQ(gotSecond.dwWidth, 300u);
+    EXPECT_EQ(gotSecond.dvClipWidth, 2.0f);
 
     EXPECT_EQ(viewport->SetViewport(nullptr), E_INVALIDARG);
     EXPECT_EQ(viewport->GetViewport(nullptr), E_INVALIDARG);

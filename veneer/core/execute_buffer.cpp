@@ -38,11 +38,15 @@ public:
 
             const size_t stepsBefore = program_.steps.size();
             const size_t indicesBefore = program_.indices.size();
+            const size_t statusesBefore = program_.statuses.size();
+            const ExecuteStatus statusBefore = program_.status;
             const ExecuteResult r = instruction(header, at);
             if (r != ExecuteResult::Ok) {
                 // Nothing of the faulty instruction is carried out.
                 program_.steps.resize(stepsBefore);
                 program_.indices.resize(indicesBefore);
+                program_.statuses.resize(statusesBefore);
+                program_.status = statusBefore;
                 return fault(r, at);
             }
             if (ended_) return ExecuteResult::Ok;
@@ -71,37 +75,91 @@ private:
 
     ExecuteResult instruction(const ExecuteInstruction &header, uint64_t at) {
         switch (header.opcode) {
-        case ExecuteOp::Point: addStep(ExecuteStepKind::Point, at); return ExecuteResult::Ok;
+        case ExecuteOp::Point: return points(header, at);
         case ExecuteOp::Line: return draw<ExecuteLine>(header, at, ExecuteStepKind::Lines);
         case ExecuteOp::Triangle:
             return draw<ExecuteTriangle>(header, at, ExecuteStepKind::Triangles);
-        case ExecuteOp::StateRender:
-            if (!fits<ExecuteState>(header)) return ExecuteResult::RecordTooSmall;
-            states(header, at, ExecuteStepKind::RenderState);
-            return ExecuteResult::Ok;
-        case ExecuteOp::StateLight:
-        case ExecuteOp::StateTransform:
-            // Ignored by the device, so records too small to read are skipped, not refused.
-            if (fits<ExecuteState>(header))
-                states(header, at,
-                       header.opcode == ExecuteOp::StateLight ? ExecuteStepKind::LightState
-                                                              : ExecuteStepKind::TransformState);
-            return ExecuteResult::Ok;
+        case ExecuteOp::StateRender: return states(header, at, ExecuteStepKind::RenderState);
+        case ExecuteOp::StateLight: return states(header, at, ExecuteStepKind::LightState);
+        case ExecuteOp::StateTransform: return states(header, at, ExecuteStepKind::TransformState);
+        case ExecuteOp::MatrixLoad:
+            return each<ExecuteMatrixLoad>(header, at, [&](const ExecuteMatrixLoad &m) {
+                ExecuteStep &step = addStep(ExecuteStepKind::MatrixLoad, at);
+                step.state = m.destMatrix;
+                step.value = m.srcMatrix;
+                return ExecuteResult::Ok;
+            });
+        case ExecuteOp::MatrixMultiply:
+            return each<ExecuteMatrixMultiply>(header, at, [&](const ExecuteMatrixMultiply &m) {
+                ExecuteStep &step = addStep(ExecuteStepKind::MatrixMultiply, at);
+                step.state = m.destMatrix;
+                step.value = m.srcMatrix1;
+                step.operand = m.srcMatrix2;
+                return ExecuteResult::Ok;
+            });
+        case ExecuteOp::ProcessVertices:
+            return each<ExecuteProcessVertices>(header, at, [&](const ExecuteProcessVertices &p) {
+                const uint32_t operation = p.flags & ProcessVerticesFlag::OperationMask;
+                if (operation > ProcessVerticesFlag::Copy) return ExecuteResult::UnknownOperation;
+                if (!namable(p.start, p.count) || !namable(p.dest, p.count))
+                    return ExecuteResult::VertexNumberOutside;
+                ExecuteStep &step = addStep(ExecuteStepKind::ProcessVertices, at);
+                step.state = p.flags;
+                step.first = p.start;
+                step.operand = p.dest;
+                step.count = p.count;
+                return ExecuteResult::Ok;
+            });
+        case ExecuteOp::TextureLoad:
+            return each<ExecuteTextureLoad>(header, at, [&](const ExecuteTextureLoad &t) {
+                ExecuteStep &step = addStep(ExecuteStepKind::TextureLoad, at);
+                step.state = t.destTexture;
+                step.value = t.srcTexture;
+                return ExecuteResult::Ok;
+            });
         case ExecuteOp::SetStatus:
-            if (!fits<ExecuteStatus>(header)) return ExecuteResult::RecordTooSmall;
-            for (unsigned i = 0; i < header.count; ++i) {
-                program_.status = readRecord<ExecuteStatus>(record(at, header, i));
+            return each<ExecuteStatus>(header, at, [&](const ExecuteStatus &s) {
+                program_.status = s;
                 ExecuteStep &step = addStep(ExecuteStepKind::SetStatus, at);
-                step.state = program_.status.flags;
-                step.value = program_.status.status;
-            }
-            return ExecuteResult::Ok;
+                step.first = static_cast<uint32_t>(program_.statuses.size());
+                program_.statuses.push_back(s);
+                return ExecuteResult::Ok;
+            });
         case ExecuteOp::BranchForward:
             if (!fits<ExecuteBranch>(header)) return ExecuteResult::RecordTooSmall;
             branch(header, at);
             return ExecuteResult::Ok;
-        default: return ExecuteResult::Ok; // skipped: the walk steps over its records
+        default: return ExecuteResult::Ok; // SPAN and unknown: the walk steps over its records
         }
+    }
+
+    // Vertices first .. first + count - 1 are all among the copied ones.
+    bool namable(uint64_t first, uint64_t count) const {
+        return first + count <= program_.vertices.size();
+    }
+
+    // Every record of the instruction in turn, read at its published size.
+    template <typename Record, typename Handle>
+    ExecuteResult each(const ExecuteInstruction &header, uint64_t at, Handle handle) {
+        if (!fits<Record>(header)) return ExecuteResult::RecordTooSmall;
+        for (unsigned i = 0; i < header.count; ++i) {
+            const ExecuteResult r = handle(readRecord<Record>(record(at, header, i)));
+            if (r != ExecuteResult::Ok) return r;
+        }
+        return ExecuteResult::Ok;
+    }
+
+    ExecuteResult points(const ExecuteInstruction &header, uint64_t at) {
+        return each<ExecutePoint>(header, at, [&](const ExecutePoint &p) {
+            if (!namable(p.first, p.count)) return ExecuteResult::VertexNumberOutside;
+            if (p.count == 0) return ExecuteResult::Ok;
+            ExecuteStep &step = addStep(ExecuteStepKind::Points, at);
+            step.first = p.first;
+            step.count = p.count;
+            step.lowestVertex = p.first;
+            step.highestVertex = static_cast<uint16_t>(p.first + p.count - 1);
+            return ExecuteResult::Ok;
+        });
     }
 
     template <typename Record>
@@ -145,13 +203,13 @@ private:
         return ExecuteResult::Ok;
     }
 
-    void states(const ExecuteInstruction &header, uint64_t at, ExecuteStepKind kind) {
-        for (unsigned i = 0; i < header.count; ++i) {
-            const auto s = readRecord<ExecuteState>(record(at, header, i));
+    ExecuteResult states(const ExecuteInstruction &header, uint64_t at, ExecuteStepKind kind) {
+        return each<ExecuteState>(header, at, [&](const ExecuteState &s) {
             ExecuteStep &step = addStep(kind, at);
             step.state = s.state;
             step.value = s.value;
-        }
+            return ExecuteResult::Ok;
+        });
     }
 
     static bool taken(const ExecuteBranch &b, uint32_t status) {
@@ -190,6 +248,7 @@ ExecuteResult decodeExecuteBuffer(const uint8_t *buffer, size_t bufferSize,
     program.vertices.clear();
     program.indices.clear();
     program.steps.clear();
+    program.statuses.clear();
     program.status = data.status;
     program.faultOffset = 0;
 
@@ -217,6 +276,7 @@ ExecuteResult decodeExecuteBuffer(const uint8_t *buffer, size_t bufferSize,
         program.vertices.clear();
         program.indices.clear();
         program.steps.clear();
+        program.statuses.clear();
         program.status = data.status;
         program.result = ExecuteResult::OutOfMemory;
     }

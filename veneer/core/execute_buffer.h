@@ -153,14 +153,20 @@ constexpr uint32_t executeVertexLimit = 65536;
 // ---- What the reading gives ---------------------------------------------------------
 
 enum class ExecuteStepKind : uint8_t {
-    Point,          // POINT: nothing is drawn, the batch is flushed
+    Points,         // one POINT record: `count` points from vertex `first` on
     Lines,          // `count` lines, vertex numbers in pairs from indices[first]
     Triangles,      // `count` triangles, vertex numbers in threes from indices[first]
                     // (their D3DTRIFLAG bits are not kept: nothing is drawn by them)
     RenderState,    // one STATERENDER record: `state`, `value`
-    LightState,     // one STATELIGHT record (accepted and ignored by the device)
-    TransformState, // one STATETRANSFORM record (accepted and ignored by the device)
-    SetStatus,      // one SETSTATUS record: `state` its flags, `value` its status
+    LightState,     // one STATELIGHT record: `state` the light state, `value`
+    TransformState, // one STATETRANSFORM record: `state` the transform, `value` a matrix handle
+    MatrixLoad,     // one MATRIXLOAD record: matrix `state` = matrix `value`
+    MatrixMultiply, // one MATRIXMULTIPLY record: matrix `state` = `value` x `operand`
+    ProcessVertices,// one PROCESSVERTICES record: `state` its flags, `count` records from
+                    // vertex `first` into transformed slots from `operand` on (both ranges
+                    // lie among the copied vertices)
+    TextureLoad,    // one TEXTURELOAD record: texture handle `state` loaded from handle `value`
+    SetStatus,      // one SETSTATUS record: ExecuteProgram::statuses[first]
     Branch,         // a BRANCHFORWARD: `state` 1 when a record was taken, `value` then
                     // the byte offset in the buffer it leads to; the walk ended there when
                     // that is the instruction itself (dwOffset 0) or at or past the end
@@ -174,9 +180,20 @@ struct ExecuteStep {
     uint32_t count;             // draws: lines or triangles
     uint32_t state;
     uint32_t value;
+    uint32_t operand;
     uint16_t lowestVertex;      // draws: the range of vertex numbers they use
     uint16_t highestVertex;
 };
+
+// D3DPROCESSVERTICES_* flags: the operation in the low three bits, then two modifiers.
+namespace ProcessVerticesFlag {
+constexpr uint32_t TransformLight = 0;
+constexpr uint32_t Transform = 1;
+constexpr uint32_t Copy = 2;
+constexpr uint32_t OperationMask = 7;
+constexpr uint32_t UpdateExtents = 8;
+constexpr uint32_t NoColor = 16;
+} // namespace ProcessVerticesFlag
 
 enum class ExecuteResult : uint8_t {
     Ok,
@@ -185,16 +202,21 @@ enum class ExecuteResult : uint8_t {
     HeaderOutside,           // fewer than 4 bytes left for an instruction header
     RecordsOutside,          // an instruction's records run past the instruction range
     RecordTooSmall,          // bSize below the published record size of a read opcode
-    VertexNumberOutside,     // a line or triangle names a vertex at or past the count
+    VertexNumberOutside,     // a draw or PROCESSVERTICES names a vertex at or past the count
+    UnknownOperation,        // a PROCESSVERTICES operation other than the three published
     OutOfMemory,
 };
 
 struct ExecuteProgram {
     // The vertex range as records, at most executeVertexLimit of them: the ones an
-    // instruction can name. Lines and triangles index into it.
+    // instruction can name. PROCESSVERTICES reads them (as D3DVERTEX, D3DLVERTEX or
+    // D3DTLVERTEX, all 32 bytes); the draws index the transformed copies the device makes
+    // of them.
     std::vector<TlVertex> vertices;
     std::vector<uint16_t> indices;
     std::vector<ExecuteStep> steps;
+    // The records of the SETSTATUS steps, in order.
+    std::vector<ExecuteStatus> statuses;
     // The buffer's status as the walk left it (SETSTATUS replaces it, BRANCHFORWARD reads it).
     ExecuteStatus status;
     ExecuteResult result = ExecuteResult::Ok;

@@ -90,3 +90,90 @@ struct ScreenExtent {
 void processVertices(const ProcessingSetup &setup, const uint8_t *source, uint32_t sourceStride,
                      uint8_t *destination, uint32_t destinationStride, uint32_t count,
                      ScreenExtent &extent);
+
+// ---- The vertex processing of execute buffers ----------------------------------------
+
+// The two forms of one viewport of the object-based interfaces: D3DVIEWPORT gives the
+// scales from projected coordinates to pixels and the visible range [-maxX, maxX] x
+// [-maxY, maxY]; D3DVIEWPORT2 gives the clip volume (its top-left corner and its size) that
+// the rectangle shows. Each converts to the other; scales that are 0 or not finite, and a
+// clip volume of no size, stand for the usual volume of width and height 2.
+struct ViewportScales {
+    float scaleX, scaleY, maxX, maxY;
+};
+struct ViewportClipVolume {
+    float x, y, width, height;
+};
+ViewportClipVolume clipVolumeFromScales(uint32_t width, uint32_t height, const ViewportScales &scales);
+ViewportScales scalesFromClipVolume(uint32_t width, uint32_t height, const ViewportClipVolume &clip);
+
+// Projected coordinates to the screen: sx = offsetX + X/W x scaleX, sy = offsetY - Y/W x
+// scaleY, sz = minZ + (maxZ - minZ) x Z/W.
+struct ViewportMapping {
+    float offsetX, offsetY, scaleX, scaleY, minZ, maxZ;
+};
+ViewportMapping viewportMapping(const ScreenViewport &rectangle, const ViewportClipVolume &clip);
+
+// D3DLIGHTTYPE values.
+namespace SceneLightType {
+constexpr uint32_t Point = 1;
+constexpr uint32_t Spot = 2;
+constexpr uint32_t Directional = 3;
+} // namespace SceneLightType
+
+// A light of the object-based interfaces, in world space, as Direct3D 9 lights with it:
+// only its colour reaches the diffuse term (these lights have no ambient or specular part).
+struct SceneLight {
+    uint32_t type;
+    float colour[3];
+    float position[3];
+    float direction[3];
+    float range;
+    float falloff;
+    float attenuation[3]; // constant, linear, quadratic: 1 / (a0 + a1 d + a2 d^2)
+    float theta, phi;     // spot cone angles
+};
+
+struct SceneMaterial {
+    float diffuse[4], ambient[4], emissive[4]; // red, green, blue, alpha
+};
+
+// The lit diffuse colour 0xAARRGGBB of a vertex at `position` with `normal` (unit length),
+// both in world space: emissive + ambient x `ambientLight` + the lights' diffuse terms, each
+// channel clamped, the alpha the material's diffuse alpha.
+uint32_t lightSceneVertex(const float position[3], const float normal[3], const SceneLight *lights,
+                          unsigned lightCount, const SceneMaterial &material,
+                          const float ambientLight[3]);
+
+// The records PROCESSVERTICES reads, all 32 bytes: D3DVERTEX (x y z, normal, tu tv), lit
+// here; D3DLVERTEX (x y z, a reserved word, colour, specular, tu tv), which brings its own
+// colours; D3DTLVERTEX, copied as it is.
+enum class SceneRecord : uint8_t { Vertex, LitVertex, TransformedVertex };
+constexpr uint32_t sceneRecordBytes = 32;
+
+struct SceneProcessing {
+    Matrix4 world;    // to light in world space
+    Matrix4 combined; // world x view x projection
+    ViewportMapping mapping;
+    const SceneLight *lights;
+    unsigned lightCount;
+    // nullptr: the vertices are not lit and come out opaque white.
+    const SceneMaterial *material;
+    float ambientLight[3];
+    FogParameters fog; // carried in the specular alpha of lit vertices
+    bool keepColours;  // NOCOLOR: the colours the destination slots hold stay as they are
+    bool extents;      // widen `extent` to take in every vertex written
+};
+
+// Processes `count` records of `kind` into D3DTLVERTEX records at `destination`; both ranges
+// hold `count` records of 32 bytes. inFront[k] tells whether record k lies in front of the
+// eye (W > 0): only such a vertex has a place on the screen (a copied record always has).
+// A vertex outside the clip volume is mapped all the same, so that the triangles it belongs
+// to reach past the edge of the viewport.
+void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const uint8_t *source,
+                          uint8_t *destination, uint8_t *inFront, uint32_t count,
+                          ScreenExtent &extent);
+
+// The inverse of the upper 3 x 3 part of `m`, transposed, as a 4 x 4 matrix (the identity
+// for a singular one): normals go through it.
+Matrix4 normalMatrix(const Matrix4 &m);

@@ -3,10 +3,12 @@
 #include "common/platform.h"
 #include "core/execute_buffer.h"
 #include "core/matrix_table.h"
+#include "core/vertex_processing.h"
 #include "direct3d/device_core.h"
 
 class SurfaceObject;
 class ExecuteBufferObject;
+class ViewportObject;
 
 // IDirect3DDevice, the version-1 device: it draws only through execute buffers, whose
 // instructions it carries out on the shared device state. It holds no reference on its render
@@ -22,8 +24,12 @@ public:
     static const ServedInterface<Direct3DDeviceObject> servedInterfaces[1];
 
     MatrixTable matrixTable;
-    // The viewport last passed to AddViewport, without a reference; nothing reads it.
+    // The viewport last passed to AddViewport, without a reference: an Execute given no
+    // viewport of its own maps its vertices onto this one.
     IDirect3DViewport *currentViewport = nullptr;
+    // The matrix handles STATETRANSFORM selected for the world, view and projection
+    // transforms; 0 stands for the identity.
+    uint32_t transformHandles[3] = {};
 
     HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d, GUID *guid, D3DDEVICEDESC *desc) override;
     HRESULT STDMETHODCALLTYPE GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc) override;
@@ -55,13 +61,24 @@ private:
 
     // The interpreter (device1_execute.cpp): carries out the decoded steps in order and
     // answers the first failure of one of them.
-    HRESULT runProgram(ExecuteStatus &status);
+    HRESULT runProgram(ExecuteStatus &status, ViewportObject *viewport);
+    HRESULT processVertices(const ExecuteStep &step, ViewportObject *viewport, ExecuteStatus &status);
+    HRESULT runMatrixStep(const ExecuteStep &step);
+    HRESULT loadTexture(const ExecuteStep &step);
+    bool matrixOf(uint32_t handle, Matrix4 &matrix) const;
+    void drawPoints(const ExecuteStep &step);
     void drawLines(const ExecuteStep &step);
     void drawTriangles(const ExecuteStep &step);
     void applyTextureColorKey();
 
     // Kept from call to call so that its storage is reused.
     ExecuteProgram program;
+    // The transformed vertices the draws index: each Execute starts them as the buffer's
+    // vertex range read as D3DTLVERTEX, and PROCESSVERTICES writes its slots. inFront tells
+    // for each slot whether the game gave it (1), it was mapped onto the screen here (2) or
+    // it lies behind the eye (0), in which case nothing that uses it is drawn.
+    std::vector<TlVertex> transformed;
+    std::vector<uint8_t> inFront;
 
     friend class ComObject<Direct3DDeviceObject, IDirect3DDevice>;
 };

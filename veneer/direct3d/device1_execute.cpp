@@ -4,6 +4,8 @@
 #include "direct3d/device1.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "common/api_lock.h"
@@ -11,7 +13,11 @@
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "direct3d/execute_buffer_object.h"
+#include "direct3d/light.h"
+#include "direct3d/material.h"
 #include "direct3d/texture_stage.h"
+#include "direct3d/viewport.h"
+#include "direct3d/viewport_device.h"
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
@@ -55,6 +61,88 @@ void drawFromBatch(DWORD vertexCount, DWORD primitiveCount, DWORD indexCount)
     flushBatch();
 }
 
+// The lights the viewport's list holds, as the version 2 and 3 devices send them to
+// Direct3D 9: the first eight active ones.
+constexpr unsigned sceneLightLimit = 8;
+
+// What Direct3DDeviceObject::inFront holds for a slot.
+constexpr uint8_t behindEye = 0, givenByGame = 1, mappedHere = 2;
+
+// The game's pre-transformed coordinates on Direct3D 9's pixel centres; those mapped here
+// are already there.
+TlVertex onPixelCentres(const TlVertex &from, uint8_t slot)
+{
+    TlVertex vertex = from;
+    if (slot == givenByGame) {
+        vertex.sx -= pixelCentreShift;
+        vertex.sy -= pixelCentreShift;
+    }
+    return vertex;
+}
+
+SceneLight sceneLight(const D3DLIGHT2 &l)
+{
+    SceneLight light = {};
+    light.type = l.dltType;
+    light.colour[0] = l.dcvColor.r;
+    light.colour[1] = l.dcvColor.g;
+    light.colour[2] = l.dcvColor.b;
+    light.position[0] = l.dvPosition.x;
+    light.position[1] = l.dvPosition.y;
+    light.position[2] = l.dvPosition.z;
+    light.direction[0] = l.dvDirection.x;
+    light.direction[1] = l.dvDirection.y;
+    light.direction[2] = l.dvDirection.z;
+    light.range = l.dvRange;
+    // As the light reaches Direct3D 9: a point light without range and with plain constant
+    // attenuation lights everything.
+    if (l.dltType == D3DLIGHT_POINT && l.dvRange == 0.0f && l.dvAttenuation0 == 1.0f)
+        light.range = std::sqrt(FLT_MAX);
+    light.falloff = l.dvFalloff;
+    light.attenuation[0] = l.dvAttenuation0;
+    light.attenuation[1] = l.dvAttenuation1;
+    light.attenuation[2] = l.dvAttenuation2;
+    light.theta = l.dvTheta;
+    light.phi = l.dvPhi;
+    return light;
+}
+
+unsigned viewportLights(const ViewportObject &viewport, SceneLight (&lights)[sceneLightLimit])
+{
+    unsigned count = 0;
+    for (DWORD slot = 0; slot < ViewportObject::lightSlots && count < sceneLightLimit; ++slot) {
+        const LightObject *light = viewport.lights[slot];
+        if (light && (light->light.dwFlags & D3DLIGHT_ACTIVE))
+            lights[count++] = sceneLight(light->light);
+    }
+    return count;
+}
+
+void copyColour(const D3DCOLORVALUE &from, float (&to)[4])
+{
+    to[0] = from.r;
+    to[1] = from.g;
+    to[2] = from.b;
+    to[3] = from.a;
+}
+
+float lightStateFloat(DWORD type)
+{
+    float value;
+    memcpy(&value, &deviceShadow.lightStateShadow[type], sizeof value);
+    return value;
+}
+
+LONG extentEdge(float value, bool up)
+{
+    const float rounded = up ? std::ceil(value) : std::floor(value);
+    if (!(rounded > -2147483648.0f))
+        return LONG_MIN;
+    if (!(rounded < 2147483648.0f))
+        return LONG_MAX;
+    return LONG(rounded);
+}
+
 } // namespace
 
 HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags)
@@ -75,18 +163,26 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *
     ExecuteStatus status = data.status;
     // The surface's own pixels (a postponed Unlock, blits since) go under the buffer's drawing.
     completeDeferredUpload(liveRenderTarget());
-    const HRESULT carriedOut = runProgram(status);
+    // A viewport given to this call maps the transformed vertices; without one, the viewport
+    // the game added to the device does.
+    ViewportObject *mapping = ViewportObject::fromInterface(viewport);
+    if (!mapping)
+        mapping = ViewportObject::fromInterface(currentViewport);
+    const HRESULT carriedOut = runProgram(status, mapping);
     memcpy(&source->data.dsStatus, &status, sizeof status);
     return FAILED(carriedOut) ? carriedOut : resultOf(decoded);
 }
 
-HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status)
+HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *viewport)
 {
+    transformed.assign(program.vertices.begin(), program.vertices.end());
+    inFront.assign(program.vertices.size(), givenByGame);
     for (size_t i = 0; i < program.steps.size(); ++i) {
         const ExecuteStep &step = program.steps[i];
+        HRESULT result = DD_OK;
         switch (step.kind) {
-        case ExecuteStepKind::Point:
-            flushBatch();
+        case ExecuteStepKind::Points:
+            drawPoints(step);
             break;
         case ExecuteStepKind::Lines:
             drawLines(step);
@@ -100,17 +196,143 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status)
                 return result;
             break;
         }
-        case ExecuteStepKind::SetStatus:
-            status.flags = step.state;
-            status.status = step.value;
+        case ExecuteStepKind::LightState:
+            result = ViewportDevice::applyLightState(step.state, step.value);
             break;
-        default: // lights, transforms, branches and EXIT: nothing more to do here
+        case ExecuteStepKind::TransformState:
+        case ExecuteStepKind::MatrixLoad:
+        case ExecuteStepKind::MatrixMultiply:
+            result = runMatrixStep(step);
+            break;
+        case ExecuteStepKind::ProcessVertices:
+            result = processVertices(step, viewport, status);
+            break;
+        case ExecuteStepKind::TextureLoad:
+            result = loadTexture(step);
+            break;
+        case ExecuteStepKind::SetStatus:
+            status = program.statuses[step.first];
+            break;
+        default: // branches and EXIT: the decoder has followed them
             break;
         }
+        // What a buffer names (a matrix, a material, a texture) that does not exist stops it
+        // there, as a faulty instruction does.
+        if (FAILED(result))
+            return result;
     }
-    // Every step ran: the decoder's status is the whole record the last SETSTATUS left.
-    status = program.status;
     return DD_OK;
+}
+
+bool Direct3DDeviceObject::matrixOf(uint32_t handle, Matrix4 &matrix) const
+{
+    static_assert(sizeof(Matrix4) == sizeof(float[matrixFloats]), "a matrix is 16 floats");
+    if (handle == 0) {
+        memcpy(&matrix, identityMatrix, sizeof matrix);
+        return true;
+    }
+    float values[matrixFloats];
+    if (matrixTable.getMatrix(handle, values) != MatrixResult::Ok)
+        return false;
+    memcpy(&matrix, values, sizeof matrix);
+    return true;
+}
+
+HRESULT Direct3DDeviceObject::runMatrixStep(const ExecuteStep &step)
+{
+    if (step.kind == ExecuteStepKind::TransformState) {
+        if (step.state < D3DTRANSFORMSTATE_WORLD || step.state > D3DTRANSFORMSTATE_PROJECTION ||
+            (step.value != 0 && !matrixTable.isInUse(step.value)))
+            return DDERR_INVALIDPARAMS;
+        transformHandles[step.state - D3DTRANSFORMSTATE_WORLD] = step.value;
+        return DD_OK;
+    }
+    Matrix4 result;
+    if (step.kind == ExecuteStepKind::MatrixLoad) {
+        if (!matrixOf(step.value, result))
+            return DDERR_INVALIDPARAMS;
+    } else {
+        Matrix4 first, second;
+        if (!matrixOf(step.value, first) || !matrixOf(step.operand, second))
+            return DDERR_INVALIDPARAMS;
+        result = multiplyMatrices(first, second);
+    }
+    float values[matrixFloats];
+    memcpy(values, &result, sizeof values);
+    return matrixTable.setMatrix(step.state, values) == MatrixResult::Ok ? DD_OK : DDERR_INVALIDPARAMS;
+}
+
+HRESULT Direct3DDeviceObject::processVertices(const ExecuteStep &step, ViewportObject *viewport,
+                                              ExecuteStatus &status)
+{
+    static const SceneRecord records[] = {SceneRecord::Vertex, SceneRecord::LitVertex,
+                                          SceneRecord::TransformedVertex};
+    const SceneRecord kind = records[step.state & ProcessVerticesFlag::OperationMask];
+    SceneProcessing setup = {};
+    SceneLight lights[sceneLightLimit];
+    SceneMaterial material = {};
+    if (kind != SceneRecord::TransformedVertex) {
+        // Without a viewport nothing says where on the screen the vertices go.
+        if (!viewport)
+            return DDERR_INVALIDPARAMS;
+        Matrix4 world, view, projection;
+        if (!matrixOf(transformHandles[0], world) || !matrixOf(transformHandles[1], view) ||
+            !matrixOf(transformHandles[2], projection))
+            return DDERR_INVALIDPARAMS;
+        setup.world = world;
+        setup.combined = multiplyMatrices(multiplyMatrices(world, view), projection);
+        setup.mapping = viewport->screenMapping();
+    }
+    if (kind == SceneRecord::Vertex) {
+        // Without a selected material the vertices are not lit.
+        if (const MaterialObject *selected =
+                MaterialObject::fromHandle(deviceShadow.lightStateShadow[D3DLIGHTSTATE_MATERIAL])) {
+            copyColour(selected->material.dcvDiffuse, material.diffuse);
+            copyColour(selected->material.dcvAmbient, material.ambient);
+            copyColour(selected->material.dcvEmissive, material.emissive);
+            setup.material = &material;
+        }
+        setup.lights = lights;
+        setup.lightCount = viewportLights(*viewport, lights);
+        const DWORD ambient = deviceShadow.lightStateShadow[D3DLIGHTSTATE_AMBIENT];
+        for (int c = 0; c < 3; ++c)
+            setup.ambientLight[c] = float((ambient >> (16 - 8 * c)) & 0xFF) / 255.0f;
+        setup.fog = {deviceShadow.lightStateShadow[D3DLIGHTSTATE_FOGMODE], lightStateFloat(D3DLIGHTSTATE_FOGSTART),
+                     lightStateFloat(D3DLIGHTSTATE_FOGEND), lightStateFloat(D3DLIGHTSTATE_FOGDENSITY)};
+    }
+    setup.keepColours = (step.state & ProcessVerticesFlag::NoColor) != 0;
+    setup.extents = (step.state & ProcessVerticesFlag::UpdateExtents) != 0;
+
+    ScreenExtent extent = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
+    processSceneVertices(setup, kind, reinterpret_cast<const uint8_t *>(program.vertices.data() + step.first),
+                         reinterpret_cast<uint8_t *>(transformed.data() + step.operand),
+                         inFront.data() + step.operand, step.count, extent);
+    // Vertices mapped here sit where Direct3D 9 itself would map them: no shift onto its
+    // pixel centres, so that they cover the pixels a version-7 device's untransformed ones do.
+    if (kind != SceneRecord::TransformedVertex)
+        for (uint32_t k = 0; k < step.count; ++k)
+            if (inFront[step.operand + k])
+                inFront[step.operand + k] = mappedHere;
+    if (setup.extents && extent.minX <= extent.maxX) {
+        ExecuteRect &rect = status.extent;
+        rect.x1 = std::min<LONG>(rect.x1, extentEdge(extent.minX, false));
+        rect.y1 = std::min<LONG>(rect.y1, extentEdge(extent.minY, false));
+        rect.x2 = std::max<LONG>(rect.x2, extentEdge(extent.maxX, true));
+        rect.y2 = std::max<LONG>(rect.y2, extentEdge(extent.maxY, true));
+    }
+    return DD_OK;
+}
+
+HRESULT Direct3DDeviceObject::loadTexture(const ExecuteStep &step)
+{
+    // Texture handles are the addresses of our surfaces; neither is read through before it
+    // is found among them.
+    SurfaceObject *destination = surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(step.state)));
+    SurfaceObject *source = surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(step.value)));
+    if (!destination || !source)
+        return DDERR_INVALIDPARAMS;
+    flushBatch();
+    return destination->Load(static_cast<IDirect3DTexture *>(source));
 }
 
 // A texture with a source colour key is always keyed in an execute buffer, whatever
@@ -129,6 +351,35 @@ void Direct3DDeviceObject::applyTextureColorKey()
     }
 }
 
+void Direct3DDeviceObject::drawPoints(const ExecuteStep &step)
+{
+    flushBatch();
+    applyTextureColorKey();
+    flushBatch();
+    // A POINT record names at most 65,535 vertices, which fit the batch at once.
+    BYTE *to = drawBatch.vertices;
+    DWORD drawn = 0;
+    for (uint32_t i = 0; i < step.count; ++i) {
+        const uint32_t number = step.first + i;
+        if (inFront[number] == behindEye)
+            continue;
+        const TlVertex vertex = onPixelCentres(transformed[number], inFront[number]);
+        memcpy(to, &vertex, sizeof vertex);
+        to += sizeof vertex;
+        ++drawn;
+    }
+    if (!drawn)
+        return;
+    drawBatch.primitiveType = D3DPT_POINTLIST;
+    drawBatch.stride = sizeof(TlVertex);
+    drawBatch.fvf = tlVertexFormat;
+    drawBatch.vertexCount = drawn;
+    drawBatch.primitiveCount = drawn;
+    drawBatch.indexCount = 0;
+    flushBatch();
+    markDrawnInto(liveRenderTarget());
+}
+
 void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
 {
     flushBatch();
@@ -141,13 +392,18 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
     for (uint32_t done = 0; done < step.count;) {
         const uint32_t part = std::min(step.count - done, linesPerDraw);
         BYTE *to = drawBatch.vertices;
-        for (uint32_t i = 0; i < part; ++i, to += lineVertexBytes) {
+        DWORD drawn = 0;
+        for (uint32_t i = 0; i < part; ++i) {
             const uint16_t *line = numbers + size_t(done + i) * 2;
-            const std::array<TlVertex, 6> quad =
-                lineQuadVertices(program.vertices[line[0]], program.vertices[line[1]]);
+            if (inFront[line[0]] == behindEye || inFront[line[1]] == behindEye)
+                continue;
+            const std::array<TlVertex, 6> quad = lineQuadVertices(transformed[line[0]], transformed[line[1]]);
             memcpy(to, quad.data(), lineVertexBytes);
+            to += lineVertexBytes;
+            ++drawn;
         }
-        drawFromBatch(part * 6, part * 2, 0);
+        if (drawn)
+            drawFromBatch(drawn * 6, drawn * 2, 0);
         done += part;
     }
     direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE,
@@ -171,14 +427,22 @@ void Direct3DDeviceObject::drawTriangles(const ExecuteStep &step)
 
         BYTE *to = drawBatch.vertices;
         for (DWORD i = 0; i < vertexCount; ++i, to += sizeof(TlVertex)) {
-            TlVertex vertex = program.vertices[lowest + i];
-            vertex.sx -= pixelCentreShift;
-            vertex.sy -= pixelCentreShift;
+            const TlVertex vertex = onPixelCentres(transformed[lowest + i], inFront[lowest + i]);
             memcpy(to, &vertex, sizeof vertex);
         }
-        for (size_t i = 0; i < size_t(part) * 3; ++i)
-            drawBatch.indices[i] = WORD(first[i] - lowest);
-        drawFromBatch(vertexCount, part, part * 3);
+        // A triangle that reaches behind the eye has no place on the screen: it is left out.
+        DWORD drawn = 0;
+        for (uint32_t t = 0; t < part; ++t) {
+            const uint16_t *triangle = first + size_t(t) * 3;
+            if (inFront[triangle[0]] == behindEye || inFront[triangle[1]] == behindEye ||
+                inFront[triangle[2]] == behindEye)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                drawBatch.indices[drawn * 3 + k] = WORD(triangle[k] - lowest);
+            ++drawn;
+        }
+        if (drawn)
+            drawFromBatch(vertexCount, drawn, drawn * 3);
         done += part;
     }
     markDrawnInto(liveRenderTarget());

@@ -266,9 +266,8 @@ ProcessingDeviceState viewportProcessingState(const ViewportObject *viewport, co
     state.replacesTableFog = true;
     if (!viewport)
         return state;
-    const D3DVIEWPORT2 &v = viewport->viewport2;
     state.hasViewport = true;
-    state.viewport = {v.dwX, v.dwY, v.dwWidth, v.dwHeight, v.dvMinZ, v.dvMaxZ};
+    state.viewport = viewport->screenRectangle();
     for (DWORD slot = 0; slot < ViewportObject::lightSlots && state.lightCount < ProcessingDeviceState::maxLights; ++slot) {
         const LightObject *light = viewport->lights[slot];
         if (light && (light->light.dwFlags & D3DLIGHT_ACTIVE))

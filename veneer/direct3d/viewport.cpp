@@ -136,10 +136,42 @@ void ViewportObject::finalRelease()
 
 void ViewportObject::replayViewport() const
 {
-    if (viewport2.dwSize)
-        setDirect3D9Viewport(viewport2);
-    else if (viewport.dwSize)
+    if (hasViewport())
         setDirect3D9Viewport(viewport);
+}
+
+D3DVIEWPORT ViewportObject::viewportScales() const
+{
+    const ViewportScales scales = scalesFromClipVolume(
+        viewport.dwWidth, viewport.dwHeight,
+        {viewport.dvClipX, viewport.dvClipY, viewport.dvClipWidth, viewport.dvClipHeight});
+    D3DVIEWPORT record = {};
+    record.dwSize = viewportRecordSize;
+    record.dwX = viewport.dwX;
+    record.dwY = viewport.dwY;
+    record.dwWidth = viewport.dwWidth;
+    record.dwHeight = viewport.dwHeight;
+    // A viewport never set answers zeros, as before.
+    if (hasViewport()) {
+        record.dvScaleX = scales.scaleX;
+        record.dvScaleY = scales.scaleY;
+        record.dvMaxX = scales.maxX;
+        record.dvMaxY = scales.maxY;
+    }
+    record.dvMinZ = viewport.dvMinZ;
+    record.dvMaxZ = viewport.dvMaxZ;
+    return record;
+}
+
+ScreenViewport ViewportObject::screenRectangle() const
+{
+    return {viewport.dwX, viewport.dwY, viewport.dwWidth, viewport.dwHeight, viewport.dvMinZ, viewport.dvMaxZ};
+}
+
+ViewportMapping ViewportObject::screenMapping() const
+{
+    return viewportMapping(screenRectangle(),
+                           {viewport.dvClipX, viewport.dvClipY, viewport.dvClipWidth, viewport.dvClipHeight});
 }
 
 HRESULT STDMETHODCALLTYPE ViewportObject::Initialize(IDirect3D *d3d)
@@ -152,8 +184,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::GetViewport(D3DVIEWPORT *data)
     ApiLockGuard lock;
     if (!data || data->dwSize != viewportRecordSize)
         return E_INVALIDARG;
-    *data = viewport;
-    data->dwSize = viewportRecordSize;
+    *data = viewportScales();
     return DD_OK;
 }
 
@@ -162,7 +193,10 @@ HRESULT STDMETHODCALLTYPE ViewportObject::SetViewport(D3DVIEWPORT *data)
     ApiLockGuard lock;
     if (!data || data->dwSize != viewportRecordSize)
         return E_INVALIDARG;
-    viewport = *data;
+    const ViewportClipVolume clip =
+        clipVolumeFromScales(data->dwWidth, data->dwHeight, {data->dvScaleX, data->dvScaleY, data->dvMaxX, data->dvMaxY});
+    viewport = {viewport2RecordSize, data->dwX, data->dwY, data->dwWidth, data->dwHeight,
+                clip.x, clip.y, clip.width, clip.height, data->dvMinZ, data->dvMaxZ};
     setDirect3D9Viewport(viewport);
     return DD_OK;
 }
@@ -374,7 +408,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::GetViewport2(D3DVIEWPORT2 *data)
     ApiLockGuard lock;
     if (!data || data->dwSize != viewport2RecordSize)
         return E_INVALIDARG;
-    *data = viewport2;
+    *data = viewport;
     data->dwSize = viewport2RecordSize;
     return DD_OK;
 }
@@ -384,7 +418,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::SetViewport2(D3DVIEWPORT2 *data)
     ApiLockGuard lock;
     if (!data || data->dwSize != viewport2RecordSize)
         return E_INVALIDARG;
-    viewport2 = *data;
-    setDirect3D9Viewport(viewport2);
+    viewport = *data;
+    setDirect3D9Viewport(viewport);
     return DD_OK;
 }

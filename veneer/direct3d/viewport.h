@@ -1,10 +1,11 @@
 #pragma once
 // The object-based viewport of Direct3D versions 1 to 3, with its light list and background
 // material. The device versions that make a viewport current give it their render target
-// through attachRenderTarget and read lights and viewport2 for vertex processing.
+// through attachRenderTarget and read lights and the viewport record for vertex processing.
 #include "common/com_object.h"
 #include "common/live_objects.h"
 #include "common/platform.h"
+#include "core/vertex_processing.h"
 #include "direct3d/light.h"
 #include "direct3d/material.h"
 
@@ -44,14 +45,22 @@ public:
         if (owningDevice == device)
             owningDevice = nullptr;
     }
-    // For a new Direct3D 9 device: the viewport record last set becomes its viewport again
-    // (the version-2 record when both were set). Call under apiLock.
+    // For a new Direct3D 9 device: the viewport last set becomes its viewport again. Call
+    // under apiLock.
     void replayViewport() const;
+
+    // The one viewport, in the form of each interface: SetViewport and SetViewport2 both
+    // replace it, GetViewport and GetViewport2 each answer it in their own form. Call under
+    // apiLock.
+    bool hasViewport() const { return viewport.dwSize != 0; }
+    D3DVIEWPORT viewportScales() const;
+    ScreenViewport screenRectangle() const;
+    ViewportMapping screenMapping() const;
 
     static const ServedInterface<ViewportObject> servedInterfaces[3];
 
-    D3DVIEWPORT viewport = {};
-    D3DVIEWPORT2 viewport2 = {};
+    // The rectangle, the depth range and the clip volume; dwSize 0 until a viewport is set.
+    D3DVIEWPORT2 viewport = {};
     D3DMATERIALHANDLE backgroundMaterial = 0;
     IDirectDrawSurface *backgroundDepth = nullptr;
     SurfaceObject *backgroundDepth2 = nullptr;
