@@ -13,13 +13,13 @@
 namespace {
 
 // How a back buffer's postponed upload is completed: IDirectDrawSurface7 converts the pages
-// written since its watch was last reset, the earlier versions the whole surface.
+// that differ from what was last converted, the earlier versions the whole surface.
 enum class PostponedUpload { wholeSurface, writtenPages };
 
 // Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
 // same pixels: a differently sized partner would leave each descriptor over memory of the
 // other's size. A game's own buffer stays with the surface it was given to, and memory that
-// is compared does not trade with memory that is watched.
+// is compared does not trade with memory that is not.
 bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
 {
     const DDSURFACEDESC2 &x = a.surfaceDesc, &y = b.surfaceDesc;
@@ -202,7 +202,7 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
         if (!back || !back->uploadDeferred)
             continue;
         if (postponed == PostponedUpload::wholeSurface)
-            markEveryPixelPageWritten(*back);
+            markEveryPixelChanged(*back);
         completeDeferredUpload(back);
     }
 
