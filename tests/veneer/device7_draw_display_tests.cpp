@@ -437,7 +437,8 @@ protected:
     }
     static void expectBlock(const SurfacePixels &pixels, const char *what)
     {
-        ASSERT_EQ(pixels.width, width) << what;
+        ASSERT_GE(pixels.width, 208u) << what;
+        ASSERT_GE(pixels.height, 158u) << what;
         int lost = 0;
         for (LONG y = block.top; y < block.bottom; ++y)
             for (LONG x = block.left; x < block.right; ++x)
@@ -506,28 +507,42 @@ TEST_F(Device7KeepsGameWrites, SecondBackBufferWritesSurviveTheFlipAndTheDevice)
 }
 
 // Lock, keep the pointer, Unlock, write through it, and the device draws before the next Lock:
-// on an off-screen 3D surface and on a back buffer locked through IDirectDrawSurface, with the
-// device's clear after the write or before it, read back by Lock or by a Blt from the surface.
+// on an off-screen 3D surface, on a back buffer locked through IDirectDrawSurface and on a
+// texture the device renders into, with the device's clear after the write or before it, read
+// back by Lock or by a Blt from the surface. The texture's Blt reads what the device drew, and
+// its read-back keeps the texels written through the pointer over the drawing.
 TEST_F(Device7KeepsGameWrites, WritesThroughAKeptPointerSurviveTheDevice)
 {
+    enum class Kind { offscreen, backBuffer, texture };
     const struct {
         const char *name;
-        bool backBuffer;
+        Kind kind;
         bool clearFirst;
         bool readByBlt;
     } cases[] = {
-        {"off-screen, write then Clear", false, false, false},
-        {"off-screen, Clear then write", false, true, false},
-        {"off-screen, write then Clear, read by Blt", false, false, true},
-        {"back buffer, write then Clear", true, false, false},
-        {"back buffer, Clear then write", true, true, false},
+        {"off-screen, write then Clear", Kind::offscreen, false, false},
+        {"off-screen, Clear then write", Kind::offscreen, true, false},
+        {"off-screen, write then Clear, read by Blt", Kind::offscreen, false, true},
+        {"back buffer, write then Clear", Kind::backBuffer, false, false},
+        {"back buffer, Clear then write", Kind::backBuffer, true, false},
+        {"render-target texture, write then Clear", Kind::texture, false, false},
+        {"render-target texture, write then Clear, read by Blt", Kind::texture, false, true},
+        {"render-target texture, Clear then write", Kind::texture, true, false},
+        {"render-target texture, Clear then write, read by Blt", Kind::texture, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        IDirectDrawSurface7 *target = c.backBuffer ? backBufferOf(flipChain(1)) : createRenderTarget();
+        IDirectDrawSurface7 *target = c.kind == Kind::backBuffer ? backBufferOf(flipChain(1))
+                                      : c.kind == Kind::texture  ? createRgbTexture(256, 256, DDSCAPS_3DDEVICE)
+                                                                 : createRenderTarget();
         ASSERT_NE(target, nullptr);
-        IDirect3DDevice7 *device = createDevice(target);
+        IDirect3DDevice7 *device = createDevice(c.kind == Kind::texture ? createRenderTarget() : target);
         ASSERT_NE(device, nullptr);
+        if (c.kind == Kind::texture) {
+            ASSERT_EQ(device->SetRenderTarget(target, 0), DD_OK);
+            D3DVIEWPORT7 whole = {0, 0, 256, 256, 0.0f, 1.0f};
+            ASSERT_EQ(device->SetViewport(&whole), DD_OK);
+        }
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), DD_OK);
 
         IDirectDrawSurface *target1 = nullptr;
@@ -549,7 +564,8 @@ TEST_F(Device7KeepsGameWrites, WritesThroughAKeptPointerSurviveTheDevice)
         }
         IDirectDrawSurface7 *copy = createRenderTarget();
         ASSERT_NE(copy, nullptr);
-        ASSERT_EQ(copy->Blt(nullptr, target, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        RECT part = {0, 0, 256, 240};
+        ASSERT_EQ(copy->Blt(&part, target, &part, DDBLT_WAIT, nullptr), DD_OK);
         expectBlock(lockedPixels(copy), "the Blt's copy");
     }
 }

@@ -580,6 +580,17 @@ void uploadStagingAhead(SurfaceObject &surface)
             surface.stagingAhead = 1;
     }
     surface.blitsUnconverted = 0;
+    // A texture the device renders into has no render target of its own: its staging texture
+    // goes to the texture itself, or the conversion would have entered the game's texels in the
+    // copy as last converted without the drawing ever being made over them.
+    if (surface.stagingAhead && isTextureSurface(surface)) {
+        surface.stagingAhead = 0;
+        if (direct3DDevice9 && surface.texture && surface.sysmemTexture) {
+            flushBatch();
+            direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
+        }
+        return;
+    }
     if (!surface.stagingAhead)
         return;
     if (!direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
