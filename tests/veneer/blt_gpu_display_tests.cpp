@@ -80,4 +80,55 @@ TEST_F(BltFromDrawnSurface, TheCopyAppearsOnScreen)
     EXPECT_SCREEN_COLOUR(window, 20, 150, yellow);
 }
 
+// The device draws into a surface; the game keeps the pointer a Lock of it handed out and
+// writes a block through it; then a copy from another drawn surface lands over part of the
+// block, and the device clears another part of it. What came after the block's writes stays
+// over them: the copy's pixels and the clear's, beside the rest of the block. Onto an
+// off-screen 3D surface and onto a texture the device renders into.
+TEST_F(BltFromDrawnSurface, ACopyOverPixelsWrittenThroughAKeptPointerStaysOverThem)
+{
+    const struct {
+        const char *name;
+        bool texture;
+    } cases[] = {{"3D surface", false}, {"render-target texture", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(device->SetRenderTarget(target, 0), DD_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, argb(blue), 1.0f, 0), DD_OK);
+        IDirectDrawSurface7 *destination =
+            c.texture ? createRgbTexture(256, 256, DDSCAPS_3DDEVICE) : createRenderTarget(256, 256);
+        ASSERT_NE(destination, nullptr);
+        ASSERT_EQ(device->SetRenderTarget(destination, 0), DD_OK);
+        D3DVIEWPORT7 whole = {0, 0, 256, 256, 0.0f, 1.0f};
+        ASSERT_EQ(device->SetViewport(&whole), DD_OK);
+        DDSURFACEDESC2 locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(destination->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        auto row = [&](LONG y) { return reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch); };
+        row(255)[255] = white.rgb;
+        ASSERT_EQ(destination->Unlock(nullptr), DD_OK);
+        D3DRECT drawn = {200, 100, 210, 110};
+        ASSERT_EQ(device->Clear(1, &drawn, D3DCLEAR_TARGET, argb(yellow), 1.0f, 0), DD_OK);
+        for (LONG y = 20; y < 60; ++y)
+            for (LONG x = 20; x < 120; ++x)
+                row(y)[x] = red.rgb;
+
+        RECT from = {0, 0, 40, 40}, onto = {30, 30, 70, 70};
+        ASSERT_EQ(destination->Blt(&onto, target, &from, DDBLT_WAIT, nullptr), DD_OK);
+        D3DRECT square = {90, 30, 110, 50};
+        ASSERT_EQ(device->Clear(1, &square, D3DCLEAR_TARGET, argb(green), 1.0f, 0), DD_OK);
+
+        SurfacePixels pixels = lockedPixels(destination);
+        ASSERT_EQ(pixels.width, 256u);
+        EXPECT_PIXEL_COLOUR(pixels, 50, 40, blue);   // the copy over the block
+        EXPECT_PIXEL_COLOUR(pixels, 50, 65, blue);   // the copy below it
+        EXPECT_PIXEL_COLOUR(pixels, 100, 40, green); // the clear over the block
+        EXPECT_PIXEL_COLOUR(pixels, 25, 25, red);    // the block
+        EXPECT_PIXEL_COLOUR(pixels, 115, 55, red);
+        EXPECT_PIXEL_COLOUR(pixels, 205, 105, yellow);
+        EXPECT_PIXEL_COLOUR(pixels, 255, 255, white);
+        EXPECT_PIXEL_COLOUR(pixels, 150, 200, black);
+    }
+}
+
 } // namespace
