@@ -4,6 +4,7 @@
 // GDI, flips, and releases everything. After every cycle the video memory counter is back
 // at its start, no DC or bitmap the cycle was handed is alive, and after a warm-up the
 // process's committed memory does not grow. VENEER_SOAK_CYCLES sets the count (default 50).
+// A windowed primary that follows its window as it grows gives its memory back the same way.
 #include "leak_soak_support.h"
 
 #include <iterator>
@@ -130,6 +131,67 @@ TEST_F(SoakCycles, EveryCycleGivesBackWhatItTook)
         memory.afterCycle(cycle);
     }
     memory.expectNoGrowth(cycles);
+}
+
+// A windowed program that lets its primary follow the window, and sizes the window larger
+// twice before it releases the primary: the memory of every size the primary took goes back
+// with it, cycle after cycle, on one DirectDraw object.
+TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
+{
+    auto sizeClient = [&](LONG clientWidth, LONG clientHeight) {
+        RECT frame = {0, 0, clientWidth, clientHeight};
+        AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(window, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(window, GWL_EXSTYLE)));
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        pumpMessages();
+    };
+    // A Lock makes the primary follow its window; its size is what the Lock describes.
+    auto lockedWidth = [](IDirectDrawSurface7 *surface) {
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+        return desc.dwWidth;
+    };
+    sizeClient(320, 240);
+    IDirectDraw7 *dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    // The growth of committed memory per cycle, after a warm-up: Wine's GL driver takes and
+    // gives back memory in steps of megabytes around the mode changes, so the middle one of
+    // them is judged, which a steady leak raises and such steps do not.
+    const int warmUp = 3, cycles = warmUp + leak_soak::cycleCount(20);
+    std::vector<long long> growth;
+    SIZE_T before = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface7 *primary = nullptr;
+        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        EXPECT_EQ(lockedWidth(primary), 320u);
+        sizeClient(640, 480);
+        EXPECT_EQ(lockedWidth(primary), 640u);
+        sizeClient(1000, 700);
+        EXPECT_EQ(lockedWidth(primary), 1000u);
+        EXPECT_EQ(primary->Release(), 0u);
+        sizeClient(320, 240);
+        if (HasFailure())
+            break;
+        const SIZE_T after = leak_soak::pagefileUsage();
+        if (cycle >= warmUp)
+            growth.push_back(static_cast<long long>(after) - static_cast<long long>(before));
+        before = after;
+    }
+    if (!growth.empty()) {
+        std::sort(growth.begin(), growth.end());
+        const long long middle = growth[growth.size() / 2];
+        EXPECT_LT(middle, 1024 * 1024) << "committed memory grew by " << middle << " bytes in the middle one of "
+                                       << growth.size() << " cycles";
+        printf("committed memory per cycle: %lld bytes in the middle, %lld at most\n", middle, growth.back());
+    }
+    EXPECT_EQ(dd->Release(), 0u);
 }
 
 } // namespace
