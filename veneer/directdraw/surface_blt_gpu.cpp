@@ -120,10 +120,11 @@ bool copyOnGpu(SurfaceObject &destination, const RECT &destinationRect, SurfaceO
     // copy.
     if (destination.isLocked || destination.uploadDeferred)
         return false;
-    // Nor may the destination hold writes of the game's through a kept pointer that no
-    // conversion has seen: a later read-back would keep them over the copy and over whatever
-    // the device draws after it. The copy through the CPU takes them in first.
-    if (holdsUnreadGameWrites(destination))
+    // Nor may a destination the device drew into hold writes of the game's through a kept
+    // pointer that no conversion has seen (on any other, the upload above took them in): the
+    // read-back after the copy would keep them over it and over whatever the device draws
+    // next. The copy through the CPU takes them in first.
+    if (destination.gpuWritten && holdsUnreadGameWrites(destination))
         return false;
     d9::IDirect3DSurface9 *target = gpuDestinationOf(destination);
     if (!target)
