@@ -8,7 +8,7 @@
 //
 // VENEER_STRESS_SEEDS (seeds per configuration), VENEER_STRESS_STEPS (steps per seed) and
 // VENEER_STRESS_FIRST_SEED set the amount; scripts/stress runs many more than the test run.
-// VENEER_STRESS_TEXTURES=1 adds the textures (scripts/stress does).
+// VENEER_STRESS_TEXTURES=0 leaves the textures out.
 // Textures are among the surfaces (system- and video-memory, a mip-mapped one and, where the
 // device draws, one it renders into): the device samples them in textured quads, and what it
 // samples is what the texture held at its last Unlock, the library's own Unlocks inside Blt
@@ -221,7 +221,7 @@ protected:
             {"render-target texture", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE, 0},
         };
         for (const auto &kind : textures) {
-            if (!settingOf("VENEER_STRESS_TEXTURES", 0))
+            if (!settingOf("VENEER_STRESS_TEXTURES", 1))
                 break;
             // The device renders only at 16 and 32 bits.
             if ((kind.caps & DDSCAPS_3DDEVICE) && bits == 8)
@@ -832,7 +832,7 @@ protected:
 
 TEST_P(Stress, RandomSequencesReadBackWhatTheModelHolds)
 {
-    const DWORD seeds = settingOf("VENEER_STRESS_SEEDS", 40);
+    const DWORD seeds = settingOf("VENEER_STRESS_SEEDS", 100);
     const DWORD stepCount = settingOf("VENEER_STRESS_STEPS", 250);
     const DWORD firstSeed = settingOf("VENEER_STRESS_FIRST_SEED", 1);
     for (DWORD seed = firstSeed; seed < firstSeed + seeds; ++seed) {
