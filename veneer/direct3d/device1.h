@@ -5,6 +5,7 @@
 #include "core/matrix_table.h"
 #include "core/vertex_processing.h"
 #include "direct3d/device_core.h"
+#include "direct3d/device_methods.h"
 
 class SurfaceObject;
 class ExecuteBufferObject;
@@ -13,7 +14,7 @@ class ViewportObject;
 // IDirect3DDevice, the version-1 device: it draws only through execute buffers, whose
 // instructions it carries out on the shared device state. It holds no reference on its render
 // target, its viewport or its DirectDraw object.
-class Direct3DDeviceObject final : public ComObject<Direct3DDeviceObject, IDirect3DDevice>,
+class Direct3DDeviceObject final : public ComObject<Direct3DDeviceObject, DeviceMethods<Direct3DDeviceObject, Device1Version>>,
                                    public DeviceCore {
 public:
     // A device drawing into `target` (or into nothing, for nullptr): the target becomes
@@ -31,25 +32,16 @@ public:
     // transforms; 0 stands for the identity.
     uint32_t transformHandles[3] = {};
 
-    HRESULT STDMETHODCALLTYPE Initialize(IDirect3D *d3d, GUID *guid, D3DDEVICEDESC *desc) override;
-    HRESULT STDMETHODCALLTYPE GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc) override;
-    HRESULT STDMETHODCALLTYPE SwapTextureHandles(IDirect3DTexture *texture1, IDirect3DTexture *texture2) override;
-    HRESULT STDMETHODCALLTYPE CreateExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer) override;
-    HRESULT STDMETHODCALLTYPE GetStats(D3DSTATS *stats) override;
-    HRESULT STDMETHODCALLTYPE Execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE AddViewport(IDirect3DViewport *viewport) override;
-    HRESULT STDMETHODCALLTYPE DeleteViewport(IDirect3DViewport *viewport) override;
-    HRESULT STDMETHODCALLTYPE NextViewport(IDirect3DViewport *reference, IDirect3DViewport **viewport, DWORD flags) override;
-    HRESULT STDMETHODCALLTYPE Pick(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags, D3DRECT *rect) override;
-    HRESULT STDMETHODCALLTYPE GetPickRecords(DWORD *count, D3DPICKRECORD *records) override;
-    HRESULT STDMETHODCALLTYPE EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context) override;
-    HRESULT STDMETHODCALLTYPE CreateMatrix(D3DMATRIXHANDLE *handle) override;
-    HRESULT STDMETHODCALLTYPE SetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix) override;
-    HRESULT STDMETHODCALLTYPE GetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix) override;
-    HRESULT STDMETHODCALLTYPE DeleteMatrix(D3DMATRIXHANDLE handle) override;
-    HRESULT STDMETHODCALLTYPE BeginScene() override;
-    HRESULT STDMETHODCALLTYPE EndScene() override;
-    HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D **d3d) override;
+    // The routines of IDirect3DDevice that are this version's own; DeviceMethods calls them
+    // under apiLock.
+    HRESULT createExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer);
+    HRESULT execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags);
+    HRESULT addViewport(IDirect3DViewport *viewport);
+    void deleteViewport(IDirect3DViewport *viewport);
+    HRESULT createMatrix(D3DMATRIXHANDLE *handle);
+    HRESULT setMatrix(D3DMATRIXHANDLE handle, const D3DMATRIX *matrix);
+    HRESULT getMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix);
+    HRESULT deleteMatrix(D3DMATRIXHANDLE handle);
 
 private:
     explicit Direct3DDeviceObject(SurfaceObject *target)
@@ -80,5 +72,5 @@ private:
     std::vector<TlVertex> transformed;
     std::vector<uint8_t> inFront;
 
-    friend class ComObject<Direct3DDeviceObject, IDirect3DDevice>;
+    friend class ComObject<Direct3DDeviceObject, DeviceMethods<Direct3DDeviceObject, Device1Version>>;
 };

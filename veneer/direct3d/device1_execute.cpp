@@ -145,9 +145,8 @@ LONG extentEdge(float value, bool up)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags)
+HRESULT Direct3DDeviceObject::execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags)
 {
-    ApiLockGuard lock;
     if (!buffer)
         return E_INVALIDARG;
     if (!direct3DDevice9)

@@ -115,9 +115,8 @@ void Direct3DDevice7Object::replayShadowState()
     flushBatch();
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurface7 *surface, DWORD flags)
+HRESULT Direct3DDevice7Object::setRenderTargetInterface(IDirectDrawSurface7 *surface)
 {
-    ApiLockGuard lock;
     if (!direct3DDevice9 || !surface)
         return E_INVALIDARG;
     SurfaceObject *target = surfaceFromInterface(surface);
@@ -130,9 +129,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurf
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
+HRESULT Direct3DDevice7Object::setTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -152,9 +150,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATET
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
+HRESULT Direct3DDevice7Object::getTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -162,9 +159,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATET
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
+HRESULT Direct3DDevice7Object::setMaterial(D3DMATERIAL7 *data)
 {
-    ApiLockGuard lock;
     if (!data)
         return E_INVALIDARG;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
@@ -185,62 +181,11 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
     return DD_OK;
 }
 
-// ---- Draws --------------------------------------------------------------------------
+// ---- Render states, texture stages and textures: recorded into a state block while one is
+// being recorded
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, DWORD flags)
+HRESULT Direct3DDevice7Object::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    ApiLockGuard lock;
-    return draw(type, fvf, vertices, vertexCount, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, nullptr, 0, false, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, indices, indexCount, true, flags);
-}
-
-HRESULT Direct3DDevice7Object::drawVertexBuffer7(DWORD type, IDirect3DVertexBuffer7 *buffer,
-                                                 DWORD startVertex, DWORD vertexCount,
-                                                 const WORD *indices, DWORD indexCount,
-                                                 bool indexed, DWORD flags)
-{
-    SurfaceObject *target = liveRenderTarget();
-    completeDeferredUpload(target);
-    if (!buffer)
-        return E_INVALIDARG;
-    return drawVertexBuffer(target, type, vertexBufferFromInterface7(buffer), startVertex,
-                            vertexCount, indices, indexCount, indexed, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, nullptr, 0, false, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, indices, indexCount, true, flags);
-}
-
-// ---- Render states, texture stages and textures -------------------------------------
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
-{
-    ApiLockGuard lock;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
         stateBlocks::recordRenderState(*recording, state, value);
         return DD_OK;
@@ -248,15 +193,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETY
     return applyRenderState(state, value);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value)
+HRESULT Direct3DDevice7Object::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
-    ApiLockGuard lock;
-    return readRenderState(state, value);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
-{
-    ApiLockGuard lock;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
         if (stage >= stageCount || state == 0 || state >= stageStateShadowSize)
             return E_INVALIDARG;
@@ -266,15 +204,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stag
     return applyTextureStageState(stage, state, value);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value)
+HRESULT Direct3DDevice7Object::setTexture(DWORD stage, IDirectDrawSurface7 *surface)
 {
-    ApiLockGuard lock;
-    return readTextureStageState(stage, state, value);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirectDrawSurface7 *surface)
-{
-    ApiLockGuard lock;
     SurfaceObject *texture = surfaceFromInterface(surface);
     if (stage >= stageCount) {
         textureBound = false;
@@ -295,14 +226,3 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirect
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTexture(DWORD stage, IDirectDrawSurface7 **surface)
-{
-    ApiLockGuard lock;
-    if (stage >= stageCount || !surface)
-        return E_INVALIDARG;
-    // A texture the game has released since is not handed back.
-    *surface = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
-    if (*surface)
-        (*surface)->AddRef();
-    return DD_OK;
-}

@@ -277,6 +277,19 @@ HRESULT DeviceCore::drawVertexBuffer(SurfaceObject *target, DWORD type,
                          indexCount, indexed);
 }
 
+HRESULT DeviceCore::drawVertexBufferInterface(DWORD type, bool given,
+                                              const VertexBufferObject *buffer, DWORD startVertex,
+                                              DWORD vertexCount, const WORD *indices,
+                                              DWORD indexCount, bool indexed, DWORD flags)
+{
+    SurfaceObject *target = liveRenderTarget();
+    completeDeferredUpload(target);
+    if (!given)
+        return E_INVALIDARG;
+    return drawVertexBuffer(target, type, buffer, startVertex, vertexCount, indices, indexCount,
+                            indexed, flags);
+}
+
 HRESULT DeviceCore::beginScene()
 {
     if (drawingState.insideScene)
@@ -306,6 +319,51 @@ HRESULT DeviceCore::enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callba
         if (callback(&format, context) == DDENUMRET_CANCEL)
             break;
     }
+    return DD_OK;
+}
+
+HRESULT DeviceCore::enumerateTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
+{
+    return enumerateUncompressedTextureFormats(callback, context);
+}
+
+HRESULT DeviceCore::getStats(D3DSTATS *stats)
+{
+    if (!stats)
+        return E_INVALIDARG;
+    *stats = {};
+    stats->dwSize = sizeof *stats;
+    stats->dwTrianglesDrawn = 1;
+    stats->dwLinesDrawn = 1;
+    stats->dwPointsDrawn = 1;
+    stats->dwSpansDrawn = 0;
+    stats->dwVerticesProcessed = 1;
+    return DD_OK;
+}
+
+HRESULT DeviceCore::validateDevice(DWORD *passes)
+{
+    if (!passes)
+        return E_INVALIDARG;
+    *passes = 1;
+    return DD_OK;
+}
+
+HRESULT DeviceCore::setClipStatus(const D3DCLIPSTATUS *status, bool reachesDirect3D9)
+{
+    if (!status)
+        return E_INVALIDARG;
+    clipStatus = *status;
+    if (reachesDirect3D9)
+        sendClipStatus(clipStatus);
+    return DD_OK;
+}
+
+HRESULT DeviceCore::getClipStatus(D3DCLIPSTATUS *status) const
+{
+    if (!status)
+        return E_INVALIDARG;
+    *status = clipStatus;
     return DD_OK;
 }
 

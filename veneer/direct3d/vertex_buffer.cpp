@@ -96,7 +96,7 @@ VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer)
     return nullptr;
 }
 
-VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer)
+VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer7 *buffer)
 {
     if (!buffer)
         return nullptr;
@@ -314,8 +314,6 @@ bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &stat
 
 namespace {
 
-VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer *source) { return vertexBufferFromInterface(source); }
-VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer7 *source) { return vertexBufferFromInterface7(source); }
 
 // ProcessVertices of both versions: the checks, the matrices fetched with apiLock left, the
 // checks again (the game may have released a buffer or the device meanwhile), the loop.
@@ -327,7 +325,7 @@ HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD de
     if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
         return E_INVALIDARG;
     ProcessingDeviceState state = {};
-    HRESULT result = checkSourceBuffer(sourceBuffer(source), sourceIndex, count);
+    HRESULT result = checkSourceBuffer(vertexBufferFromInterface(source), sourceIndex, count);
     if (SUCCEEDED(result))
         result = checkDestinationAndDevice(destination, destIndex, count, device, state);
     if (FAILED(result))
@@ -335,7 +333,7 @@ HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD de
 
     const Matrix4 combined = combinedTransform(lock, device);
 
-    const VertexBufferObject *from = sourceBuffer(source);
+    const VertexBufferObject *from = vertexBufferFromInterface(source);
     result = checkSourceBuffer(from, sourceIndex, count);
     if (SUCCEEDED(result))
         result = checkDestinationAndDevice(destination, destIndex, count, device, state);

@@ -131,7 +131,7 @@ private:
 // The live buffer behind an interface the library handed out, or nullptr for any other
 // pointer. Call with apiLock held.
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer);
-VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer);
+VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer7 *buffer);
 
 // IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);

@@ -1,4 +1,4 @@
-// The parts the version 2 and 3 devices share: viewports, clip status, light states,
+// The parts the version 2 and 3 devices share: viewports, light states,
 // transforms, statistics, creation, and their share of the replay.
 #include "direct3d/viewport_device.h"
 
@@ -37,6 +37,11 @@ constexpr DWORD readableLightStates = 8;
 ViewportObject *ViewportDevice::liveCurrentViewport() const
 {
     return ViewportObject::fromInterface(static_cast<IDirect3DViewport3 *>(currentViewport));
+}
+
+IDirect3DViewport3 *ViewportDevice::liveCurrentViewportInterface() const
+{
+    return liveCurrentViewport();
 }
 
 HRESULT ViewportDevice::addViewport(const void *viewport)
@@ -109,27 +114,6 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
     deviceShadow.shadowInitialised = true;
 }
 
-HRESULT ViewportDevice::readClipStatus(D3DCLIPSTATUS *status) const
-{
-    if (!status)
-        return E_INVALIDARG;
-    *status = clipStatus;
-    return DD_OK;
-}
-
-HRESULT ViewportDevice::fillStats(D3DSTATS *stats)
-{
-    if (!stats)
-        return E_INVALIDARG;
-    stats->dwSize = sizeof(D3DSTATS);
-    stats->dwTrianglesDrawn = 1;
-    stats->dwLinesDrawn = 1;
-    stats->dwPointsDrawn = 1;
-    stats->dwSpansDrawn = 0;
-    stats->dwVerticesProcessed = 1;
-    return DD_OK;
-}
-
 HRESULT ViewportDevice::readLightState(DWORD type, DWORD *value)
 {
     if (!value || type >= readableLightStates)
@@ -164,7 +148,7 @@ HRESULT ViewportDevice::applyLightState(DWORD type, DWORD value)
     return DD_OK;
 }
 
-HRESULT ViewportDevice::applyTransform(DWORD type, const D3DMATRIX *matrix)
+HRESULT ViewportDevice::setTransform(DWORD type, const D3DMATRIX *matrix)
 {
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -187,7 +171,7 @@ HRESULT ViewportDevice::applyTransform(DWORD type, const D3DMATRIX *matrix)
     return DD_OK;
 }
 
-HRESULT ViewportDevice::readTransform(DWORD type, D3DMATRIX *matrix)
+HRESULT ViewportDevice::getTransform(DWORD type, D3DMATRIX *matrix)
 {
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
