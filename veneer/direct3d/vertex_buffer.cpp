@@ -78,14 +78,6 @@ VertexBufferObject::~VertexBufferObject()
     delete proxy;
 }
 
-bool VertexBufferObject::destroyIfUnreferenced()
-{
-    if (refCount != 0 || proxyRefSum != 0)
-        return false;
-    delete this;
-    return true;
-}
-
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer)
 {
     if (!buffer)
@@ -112,7 +104,7 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::QueryInterface(REFIID riid, void *
     if (!ppv)
         return E_POINTER;
     if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DVertexBuffer)) {
-        ++refCount;
+        addRefUnderLock();
         *ppv = static_cast<IDirect3DVertexBuffer *>(this);
         return S_OK;
     }
@@ -125,23 +117,6 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::QueryInterface(REFIID riid, void *
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE VertexBufferObject::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE VertexBufferObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 0)
-        --refCount;
-    const ULONG remaining = refCount;
-    if (destroyIfUnreferenced())
-        return 0;
-    return remaining;
 }
 
 HRESULT STDMETHODCALLTYPE VertexBufferObject::Lock(DWORD flags, void **data, DWORD *dataSize)
@@ -419,12 +394,12 @@ void VertexBufferObject::processPacked(const BYTE *source, DWORD sourceStride, D
 {
     // The processed vertices carry their fog themselves. What was batched before was meant
     // for the table fog and is drawn under it first.
-    if (device.replacesTableFog && device.fog.mode != 0 && direct3DDevice9) {
+    if (device.replacesTableFog && device.fog.mode != 0 && deviceRecord.direct3DDevice9) {
         DWORD tableFog = d9::D3DFOG_NONE;
-        direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
+        deviceRecord.direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
         if (tableFog != d9::D3DFOG_NONE) {
             flushBatch();
-            direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
+            deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
         }
     }
 
@@ -464,33 +439,6 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Optimize(IDirect3DDevice3 *device,
 {
     ApiLockGuard lock;
     return DD_OK;
-}
-
-ULONG VertexBufferObject::proxyAddRef(VertexBufferProxyCount &front)
-{
-    ApiLockGuard lock;
-    ++proxyRefSum;
-    return ++front.refCount;
-}
-
-ULONG VertexBufferObject::proxyRelease(VertexBufferProxyCount &front, DWORD)
-{
-    ApiLockGuard lock;
-    if (front.refCount > 0)
-        --front.refCount;
-    if (proxyRefSum > 0)
-        --proxyRefSum;
-    const ULONG remaining = front.refCount;
-    if (remaining != 0)
-        return remaining;
-    if (destroyIfUnreferenced())
-        return 0;
-    if (front.ownsCreationRef) {
-        front.ownsCreationRef = false;
-        lock.unlock();
-        Release();
-    }
-    return 0;
 }
 
 HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer)

@@ -324,8 +324,8 @@ void SurfaceObject::chargeVideoMemory()
     if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY))
         return;
     videoMemoryCharged = pixelBytes;
-    LONGLONG left = LONGLONG(freeVideoMemory) - videoMemoryCharged;
-    freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
+    LONGLONG left = LONGLONG(deviceRecord.freeVideoMemory) - videoMemoryCharged;
+    deviceRecord.freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
 }
 
 HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
@@ -409,8 +409,8 @@ HRESULT SurfaceObject::buildFlipChain(DWORD defaultWidth, DWORD defaultHeight,
         return result;
     backBuffer = made;
     backBufferForm = SurfaceForm::surface1;
-    if ((caps & DDSCAPS_FRONTBUFFER) && made->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetRenderTarget(0, made->renderTarget);
+    if ((caps & DDSCAPS_FRONTBUFFER) && made->renderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetRenderTarget(0, made->renderTarget);
     return DD_OK;
 }
 
@@ -486,35 +486,18 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
 // The lock is only passed through, as every method of the library takes it first.
 HRESULT SurfaceObject::queryThroughProxy(REFIID riid, void **ppv)
 {
-    enterApiLock("");
-    leaveApiLock();
+    {
+        ApiLockGuard passedThrough;
+    }
     return QueryInterface(riid, ppv);
 }
 
-ULONG STDMETHODCALLTYPE SurfaceObject::AddRef()
+void SurfaceObject::deleteUnreferenced(ApiLockGuard &lock)
 {
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE SurfaceObject::Release()
-{
-    enterApiLock("");
-    if (refCount > 0)
-        refCount--;
-    if (refCount != 0 || proxyRefSum != 0) {
-        ULONG left = refCount;
-        leaveApiLock();
-        return left;
-    }
     traceNothing("DDS DELETING OBJECT");
-    // Out of every lookup before the lock is left, so that no other thread (GetGDISurface,
-    // GetAttachedSurface, a palette's scan, a device resolving a surface pointer) can find
-    // and take a reference on the surface while it is being deleted.
     withdrawFromLookups();
-    leaveApiLock();
+    lock.unlock();
     destroy();
-    return 0;
 }
 
 void SurfaceObject::withdrawFromLookups()
@@ -564,7 +547,7 @@ void SurfaceObject::destroy()
             freePrivateData(record->tag);
     }
 
-    enterApiLock("");
+    ApiLockGuard lock;
     if (drawingState.currentRenderTarget == this)
         drawingState.currentRenderTarget = nullptr;
     // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
@@ -583,50 +566,15 @@ void SurfaceObject::destroy()
         HeapFree(GetProcessHeap(), 0, convertedCopy);
     pixelMemory = retiredPixelMemory = convertedCopy = nullptr;
     releaseResources();
-    LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
-    freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
+    LONGLONG back = LONGLONG(deviceRecord.freeVideoMemory) + videoMemoryCharged;
+    deviceRecord.freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
     IUnknown *heldOwner = ownerReference;
     delete this;
-    leaveApiLock();
+    lock.unlock();
     // The DirectDraw object goes last: it may go with this reference, and the surface's
     // resources belong to its device.
     if (heldOwner)
         heldOwner->Release();
-}
-
-ULONG SurfaceObject::proxyAddRef(SurfaceProxyCount &proxy)
-{
-    ApiLockGuard lock;
-    proxyRefSum++;
-    return ++proxy.refCount;
-}
-
-ULONG SurfaceObject::proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form)
-{
-    enterApiLock("");
-    // A surplus Release of one proxy must not eat into the share of another: the sum moves
-    // only together with this proxy's own count.
-    if (proxy.refCount > 0) {
-        proxy.refCount--;
-        if (proxyRefSum > 0)
-            proxyRefSum--;
-    }
-    ULONG left = proxy.refCount;
-    if (left == 0 && refCount == 0 && proxyRefSum == 0) {
-        leaveApiLock();
-        Release();
-        return 0;
-    }
-    if (left == 0 && proxy.holdsOwnerRef) {
-        // The creation reference; the one on the DirectDraw object stays with the surface
-        // until it is deleted.
-        proxy.holdsOwnerRef = false;
-        leaveApiLock();
-        Release();
-        return 0;
-    }
-    leaveApiLock();
-    return left;
 }
 
 IUnknown *SurfaceObject::interfaceFor(SurfaceForm form)
