@@ -335,13 +335,13 @@ TEST_F(DrawBatchTest, VertexDeclarationsAreCachedByFormat)
 
 TEST_F(DrawBatchTest, WithoutADeviceDrawsAppendNothing)
 {
-    d9::IDirect3DDevice9 *saved = direct3DDevice9;
-    direct3DDevice9 = nullptr;
+    d9::IDirect3DDevice9 *saved = deviceRecord.direct3DDevice9;
+    deviceRecord.direct3DDevice9 = nullptr;
     std::vector<RhwVertex> quad;
     addQuad(quad, 0, 0, 64, 64, red);
     EXPECT_EQ(draw(quad), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u);
-    direct3DDevice9 = saved;
+    deviceRecord.direct3DDevice9 = saved;
 }
 
 } // namespace

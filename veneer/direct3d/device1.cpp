@@ -50,8 +50,8 @@ Direct3DDeviceObject *Direct3DDeviceObject::create(SurfaceObject *target)
     }
     // A surface outside any chain has only its own depth buffer, which the chain lookup does
     // not see.
-    if (!target->rootSurface && target->zBuffer && target->zBuffer->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetDepthStencilSurface(target->zBuffer->renderTarget);
+    if (!target->rootSurface && target->zBuffer && target->zBuffer->renderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetDepthStencilSurface(target->zBuffer->renderTarget);
     setup->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
     setup->Release();
     deviceShadow.shadowInitialised = true;

@@ -149,7 +149,7 @@ HRESULT Direct3DDeviceObject::execute(IDirect3DExecuteBuffer *buffer, IDirect3DV
 {
     if (!buffer)
         return E_INVALIDARG;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     ExecuteBufferObject *source = executeBufferFromInterface(buffer);
     if (!source)
@@ -386,7 +386,7 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
     flushBatch();
     // Lines are drawn as one-pixel quads on Direct3D 9's pixel centres already, and from both
     // sides.
-    direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
     const uint16_t *numbers = program.indices.data() + step.first;
     for (uint32_t done = 0; done < step.count;) {
         const uint32_t part = std::min(step.count - done, linesPerDraw);
@@ -405,7 +405,7 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
             drawFromBatch(drawn * 6, drawn * 2, 0);
         done += part;
     }
-    direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE,
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE,
                                     deviceShadow.renderStateShadow[RenderState7::CullMode]);
     markDrawnInto(liveRenderTarget());
 }

@@ -73,7 +73,7 @@ Direct3DDevice2Object *Direct3DDevice2Object::create(IDirect3D2 *owner, IDirectD
 HRESULT Direct3DDevice2Object::drawPrimitive(DWORD type, D3DVERTEXTYPE vertexType, const void *vertices,
                                              DWORD vertexCount, DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     DWORD fvf = 0;
     if (!vertexTypeFormat(vertexType, fvf))
@@ -86,7 +86,7 @@ HRESULT Direct3DDevice2Object::drawIndexedPrimitive(DWORD type, D3DVERTEXTYPE ve
                                                     const WORD *indices, DWORD indexCount,
                                                     DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     DWORD fvf = 0;
     if (!vertexTypeFormat(vertexType, fvf))

@@ -74,7 +74,7 @@ HRESULT Direct3DDevice3Object::setTexture(DWORD stage, IDirect3DTexture2 *textur
         return DDERR_INVALIDPARAMS;
     if (stageTextures[stage] != texture)
         flushBatch();
-    if (direct3DDevice9) {
+    if (deviceRecord.direct3DDevice9) {
         bindStageTexture(stage, surface);
         reapplyModulateForNewTexture();
     }

@@ -100,10 +100,10 @@ void Direct3DDevice7Object::replayShadowState()
     D3DMATERIAL7 shadowedMaterial = deviceShadow.materialShadow;
     SetMaterial(&shadowedMaterial);
     replayViewportDeviceState();
-    if (direct3DDevice9) {
-        direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
+    if (deviceRecord.direct3DDevice9) {
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
                                         multisamplingChosen(settings.antialiasingSetting) ? TRUE : FALSE);
-        direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
     }
 
     deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
@@ -117,7 +117,7 @@ void Direct3DDevice7Object::replayShadowState()
 
 HRESULT Direct3DDevice7Object::setRenderTargetInterface(IDirectDrawSurface7 *surface)
 {
-    if (!direct3DDevice9 || !surface)
+    if (!deviceRecord.direct3DDevice9 || !surface)
         return E_INVALIDARG;
     SurfaceObject *target = surfaceFromInterface(surface);
     if (!target)
@@ -141,10 +141,10 @@ HRESULT Direct3DDevice7Object::setTransform(D3DTRANSFORMSTATETYPE state, D3DMATR
         stateBlocks::recordTransform(*recording, type, *matrix);
         return DD_OK;
     }
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
-    direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
+    deviceRecord.direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
                                   reinterpret_cast<const d9::D3DMATRIX *>(matrix));
     memmove(&deviceShadow.transformShadow[type], matrix, sizeof(D3DMATRIX));
     return DD_OK;
@@ -168,14 +168,14 @@ HRESULT Direct3DDevice7Object::setMaterial(D3DMATERIAL7 *data)
         return DD_OK;
     }
     material = *data;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
     deviceShadow.materialShadow = *data;
-    direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
+    deviceRecord.direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
     // A game that sets a material means to light; the shadowed LIGHTING keeps its value.
     if (!drawingState.stateReplayActive) {
-        direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
         drawingState.version7Lighting = true;
     }
     return DD_OK;
@@ -220,7 +220,7 @@ HRESULT Direct3DDevice7Object::setTexture(DWORD stage, IDirectDrawSurface7 *surf
     }
     if (stageTextures[stage] != surface)
         flushBatch();
-    if (direct3DDevice9)
+    if (deviceRecord.direct3DDevice9)
         bindStageTexture(stage, texture);
     stageTextures[stage] = surface;
     return DD_OK;

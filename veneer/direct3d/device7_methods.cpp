@@ -24,7 +24,7 @@ namespace {
 bool viewportFitsRenderTarget(const D3DVIEWPORT7 &viewport)
 {
     d9::IDirect3DSurface9 *target = nullptr;
-    if (FAILED(direct3DDevice9->GetRenderTarget(0, &target)) || !target)
+    if (FAILED(deviceRecord.direct3DDevice9->GetRenderTarget(0, &target)) || !target)
         return false;
     d9::D3DSURFACE_DESC desc = {};
     const HRESULT described = target->GetDesc(&desc);
@@ -46,12 +46,12 @@ HRESULT Direct3DDevice7Object::getCaps(D3DDEVICEDESC7 *desc)
 
 HRESULT Direct3DDevice7Object::clear(DWORD count, D3DRECT *rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     flushBatch();
     completeDeferredUpload(target);
-    direct3DDevice9->Clear(count, reinterpret_cast<const d9::D3DRECT *>(rects), flags, color, z, stencil);
+    deviceRecord.direct3DDevice9->Clear(count, reinterpret_cast<const d9::D3DRECT *>(rects), flags, color, z, stencil);
     if (target && (flags & D3DCLEAR_TARGET))
         target->gpuWritten = 1;
     if (target && target->zBuffer && (flags & D3DCLEAR_ZBUFFER))
@@ -67,12 +67,12 @@ HRESULT Direct3DDevice7Object::setViewport(D3DVIEWPORT7 *data)
         stateBlocks::recordViewport(*recording, *data);
         return DD_OK;
     }
-    if (direct3DDevice9 && !viewportFitsRenderTarget(*data))
+    if (deviceRecord.direct3DDevice9 && !viewportFitsRenderTarget(*data))
         return DDERR_INVALIDPARAMS;
     viewport = *data;
-    if (direct3DDevice9) {
+    if (deviceRecord.direct3DDevice9) {
         flushBatch();
-        direct3DDevice9->SetViewport(reinterpret_cast<const d9::D3DVIEWPORT9 *>(&viewport));
+        deviceRecord.direct3DDevice9->SetViewport(reinterpret_cast<const d9::D3DVIEWPORT9 *>(&viewport));
     }
     return DD_OK;
 }
@@ -105,9 +105,9 @@ HRESULT Direct3DDevice7Object::setLight(DWORD idx, D3DLIGHT7 *data)
         return DD_OK;
     }
     lights[idx] = *data;
-    if (direct3DDevice9) {
+    if (deviceRecord.direct3DDevice9) {
         flushBatch();
-        direct3DDevice9->SetLight(idx, reinterpret_cast<const d9::D3DLIGHT9 *>(&lights[idx]));
+        deviceRecord.direct3DDevice9->SetLight(idx, reinterpret_cast<const d9::D3DLIGHT9 *>(&lights[idx]));
     }
     return DD_OK;
 }
@@ -129,9 +129,9 @@ HRESULT Direct3DDevice7Object::lightEnable(DWORD index, WINBOOL enable)
         return DD_OK;
     }
     lightEnabled[index] = enable != FALSE;
-    if (direct3DDevice9) {
+    if (deviceRecord.direct3DDevice9) {
         flushBatch();
-        direct3DDevice9->LightEnable(index, enable);
+        deviceRecord.direct3DDevice9->LightEnable(index, enable);
     }
     return DD_OK;
 }
@@ -143,9 +143,9 @@ HRESULT Direct3DDevice7Object::getLightEnable(DWORD index, WINBOOL *enable)
     // Direct3D 9 leaves the answer unwritten for a light it does not know, and may answer
     // an enabled light with a non-zero value other than TRUE.
     *enable = FALSE;
-    if (direct3DDevice9) {
+    if (deviceRecord.direct3DDevice9) {
         BOOL enabled = FALSE;
-        if (SUCCEEDED(direct3DDevice9->GetLightEnable(index, &enabled)))
+        if (SUCCEEDED(deviceRecord.direct3DDevice9->GetLightEnable(index, &enabled)))
             *enable = enabled ? TRUE : FALSE;
     }
     return DD_OK;
@@ -183,7 +183,7 @@ HRESULT Direct3DDevice7Object::deleteStateBlock(DWORD blockHandle)
 HRESULT Direct3DDevice7Object::createStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD blockHandle)
 {
     // Without a device the shadow holds no state to capture.
-    if (!blockHandle || !direct3DDevice9)
+    if (!blockHandle || !deviceRecord.direct3DDevice9)
         return D3DERR_INVALIDSTATEBLOCK;
     return stateBlocks::create(*this, type, blockHandle);
 }

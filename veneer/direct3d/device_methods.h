@@ -12,6 +12,7 @@
 // does not match leaves the device abstract, which does not compile. QueryInterface,
 // AddRef and Release are the object's (ComObject).
 #include "common/api_lock.h"
+#include "common/com_object.h"
 #include "common/platform.h"
 #include "direct3d/device_caps.h"
 #include "direct3d/device_core.h"
@@ -19,10 +20,10 @@
 #include "directdraw/directdraw.h"
 #include "directdraw/surface.h"
 
-// What differs between the device interface versions: the interface and the types its
-// methods take (void, or DWORD for a value, where a version has no such argument), the capability record of
-// GetCaps, the interface GetRenderTarget hands out, and whether SetClipStatus reaches
-// Direct3D 9.
+// What differs between the device interface versions: the interface, its identifier and the
+// types its methods take (void, or DWORD for a value, where a version has no such argument),
+// the profile the shared routines follow, the capability record of GetCaps, the interface
+// GetRenderTarget hands out, and whether SetClipStatus reaches Direct3D 9.
 template <typename InterfaceType, DeviceVersion numberValue, typename Direct3DType,
           typename SurfaceType, typename ViewportType, typename TextureType,
           typename VertexTypeType, typename FormatCallbackType, typename VertexBufferType>

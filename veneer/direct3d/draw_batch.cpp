@@ -30,7 +30,7 @@ bool findVertexDeclaration(DWORD fvf, unsigned first, unsigned end)
 {
     for (unsigned i = first; i < end; ++i) {
         if (deviceCaches.vertexDeclCache[i].declaration && deviceCaches.vertexDeclCache[i].fvf == fvf) {
-            direct3DDevice9->SetVertexDeclaration(deviceCaches.vertexDeclCache[i].declaration);
+            deviceRecord.direct3DDevice9->SetVertexDeclaration(deviceCaches.vertexDeclCache[i].declaration);
             deviceCaches.currentVertexDeclIndex = i;
             return true;
         }
@@ -58,8 +58,8 @@ void selectVertexDeclaration(DWORD fvf)
         entry.declaration->Release();
         entry.declaration = nullptr;
     }
-    direct3DDevice9->CreateVertexDeclaration(elements, &entry.declaration);
-    direct3DDevice9->SetVertexDeclaration(entry.declaration);
+    deviceRecord.direct3DDevice9->CreateVertexDeclaration(elements, &entry.declaration);
+    deviceRecord.direct3DDevice9->SetVertexDeclaration(entry.declaration);
     deviceCaches.currentVertexDeclIndex = deviceCaches.vertexDeclCacheNext;
     entry.fvf = fvf;
     if (++deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
@@ -71,17 +71,17 @@ void drawUserPointer(DWORD primitiveType, DWORD primitiveCount, const BYTE *vert
                      DWORD vertexCount, DWORD stride, DWORD fvf, const WORD *indices,
                      DWORD indexCount)
 {
-    direct3DDevice9->SetFVF(fvf);
+    deviceRecord.direct3DDevice9->SetFVF(fvf);
     if (!drawingState.insideScene)
-        direct3DDevice9->BeginScene();
+        deviceRecord.direct3DDevice9->BeginScene();
     const auto type = static_cast<d9::D3DPRIMITIVETYPE>(primitiveType);
     if (indexCount)
-        direct3DDevice9->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitiveCount, indices,
+        deviceRecord.direct3DDevice9->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitiveCount, indices,
                                                 d9::D3DFMT_INDEX16, vertices, stride);
     else
-        direct3DDevice9->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+        deviceRecord.direct3DDevice9->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
     if (!drawingState.insideScene)
-        direct3DDevice9->EndScene();
+        deviceRecord.direct3DDevice9->EndScene();
 }
 
 void shiftPretransformed(BYTE *vertices, DWORD vertexCount, DWORD stride, DWORD fvf)
@@ -113,7 +113,7 @@ HRESULT drawOwnCopy(DWORD primitiveType, DWORD primitiveCount, DWORD fvf, DWORD 
         return DDERR_OUTOFMEMORY;
     memcpy(copy, vertices, bytes);
     shiftPretransformed(copy, vertexCount, stride, fvf);
-    if (direct3DDevice9->TestCooperativeLevel() == D3D_OK)
+    if (deviceRecord.direct3DDevice9->TestCooperativeLevel() == D3D_OK)
         drawUserPointer(primitiveType, primitiveCount, copy, vertexCount, stride, fvf, indices,
                         indexCount);
     free(copy);
@@ -126,7 +126,7 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
     if (!primitiveTypeKnown(primitiveType) ||
         !drawCountsWithinLimits(primitiveType, vertexCount, indexCount, indexed))
         return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     if (!fvfIsDrawable(fvf))
         return DDERR_INVALIDPARAMS;
@@ -194,15 +194,15 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
 
 void flushBatch()
 {
-    if (direct3DDevice9) {
-        if (pixelShader20Available && drawingState.shaderStateDirty) {
+    if (deviceRecord.direct3DDevice9) {
+        if (deviceRecord.pixelShader20Available && drawingState.shaderStateDirty) {
             // Before the first draw the batch has no format to declare.
             if (drawBatch.fvf != 0)
                 selectVertexDeclaration(drawBatch.fvf);
             selectPixelShader();
             drawingState.shaderStateDirty = false;
         }
-        if (drawBatch.vertexCount > 0 && direct3DDevice9->TestCooperativeLevel() == D3D_OK)
+        if (drawBatch.vertexCount > 0 && deviceRecord.direct3DDevice9->TestCooperativeLevel() == D3D_OK)
             drawUserPointer(drawBatch.primitiveType, drawBatch.primitiveCount, drawBatch.vertices,
                             drawBatch.vertexCount, drawBatch.stride, drawBatch.fvf,
                             drawBatch.indices, drawBatch.indexCount);

@@ -26,7 +26,7 @@ void writeStageZeroOperations(const StageState &state)
 
 HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     // Numbers past the last version-7 state have no translation and no room in the shadow.
     if (state == 0 || state >= renderStateShadowSize)
@@ -50,10 +50,10 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     flushBatch();
     const RenderStatePlan plan = profile.planRenderState(state, value, anisotropicFilteringForced());
     if (plan.hasRenderState)
-        direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
+        deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
                                         plan.renderState.value);
     for (unsigned i = 0; i < plan.samplerCount; ++i)
-        direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
+        deviceRecord.direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
                                          plan.samplers[i].value);
     for (unsigned i = 0; i < plan.stageShadowCount; ++i)
         deviceShadow.textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
@@ -62,7 +62,7 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     case RenderStateKind::TextureHandle:
         if (profile.executeBufferStates) {
             textureBound = handleSurface && handleSurface->texture;
-            direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : whiteTexture);
+            deviceRecord.direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : deviceRecord.whiteTexture);
             break;
         }
         bindStageTexture(0, handleSurface);
@@ -78,7 +78,7 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
         break;
     case RenderStateKind::TextureFactor: {
         const std::array<float, 4> factor = textureFactorConstant(value);
-        direct3DDevice9->SetPixelShaderConstantF(6, factor.data(), 1);
+        deviceRecord.direct3DDevice9->SetPixelShaderConstantF(6, factor.data(), 1);
         break;
     }
     case RenderStateKind::ColorKeyEnable:

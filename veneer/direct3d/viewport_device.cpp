@@ -76,7 +76,7 @@ HRESULT ViewportDevice::setCurrentViewport(const void *viewport)
 
 HRESULT ViewportDevice::setRenderTargetInterface(const void *surface)
 {
-    if (!direct3DDevice9 || !surface)
+    if (!deviceRecord.direct3DDevice9 || !surface)
         return E_INVALIDARG;
     SurfaceObject *target = surfaceFromInterface(surface);
     if (!target)
@@ -135,7 +135,7 @@ HRESULT ViewportDevice::applyLightState(DWORD type, DWORD value)
     }
     deviceShadow.lightStateShadow[type] = value;
     deviceShadow.lightStatesSet |= 1u << type;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     if (material) {
         material->applyToDevice();
@@ -143,7 +143,7 @@ HRESULT ViewportDevice::applyLightState(DWORD type, DWORD value)
     }
     if (const DWORD renderState = lightStateRenderState[type]) {
         flushBatch();
-        direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(renderState), value);
+        deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(renderState), value);
     }
     return DD_OK;
 }
@@ -152,7 +152,7 @@ HRESULT ViewportDevice::setTransform(DWORD type, const D3DMATRIX *matrix)
 {
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
     // These versions know only the world, view and projection matrices; Direct3D 9 numbers
@@ -165,7 +165,7 @@ HRESULT ViewportDevice::setTransform(DWORD type, const D3DMATRIX *matrix)
     default: break;
     }
     if (type9)
-        direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(type9),
+        deviceRecord.direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(type9),
                                       reinterpret_cast<const d9::D3DMATRIX *>(matrix));
     deviceShadow.transformShadow[type] = *matrix;
     return DD_OK;
@@ -181,11 +181,11 @@ HRESULT ViewportDevice::getTransform(DWORD type, D3DMATRIX *matrix)
 
 void replayViewportDeviceState()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     for (DWORD type = 1; type < lightStateTypeCount; ++type)
         if ((deviceShadow.lightStatesSet & (1u << type)) && lightStateRenderState[type])
-            direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(lightStateRenderState[type]),
+            deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(lightStateRenderState[type]),
                                             deviceShadow.lightStateShadow[type]);
     if (MaterialObject *material = MaterialObject::fromHandle(deviceShadow.lightStateShadow[D3DLIGHTSTATE_MATERIAL]))
         material->applyToDevice();

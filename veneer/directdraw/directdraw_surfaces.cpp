@@ -133,8 +133,8 @@ HRESULT handOutPrimarySurface(SurfaceForm form, void **out)
     ApiLockGuard lock;
     if (!out)
         return E_INVALIDARG;
-    for (LONG i = 0; i < surfaceCount; i++) {
-        SurfaceObject *surface = SurfaceTable[i];
+    for (LONG i = 0; i < surfaceTable.count; i++) {
+        SurfaceObject *surface = surfaceTable.slots[i];
         if (surface && (surface->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
             IUnknown *handedOut = surface->interfaceFor(form);
             *out = handedOut;

@@ -43,9 +43,9 @@ bool rangeFits(DWORD base, DWORD count, DWORD entries = PaletteObject::entryCoun
 // Every surface that shows this palette loses it (surfaces hold no reference on it).
 void detachPaletteFromSurfaces(PaletteObject *palette)
 {
-    LONG count = surfaceCount;
+    LONG count = surfaceTable.count;
     for (LONG slot = 0; slot < count; slot++) {
-        SurfaceObject *surface = SurfaceTable[slot];
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (surface && surface->palette == palette)
             surface->palette = nullptr;
     }
@@ -87,9 +87,9 @@ void reconvertSurfaceThroughPalette(SurfaceObject *surface)
 // is converted and presented again; an off-screen surface waits for its own next Unlock.
 void refreshScreenShowingPalette(PaletteObject *palette)
 {
-    LONG count = surfaceCount;
+    LONG count = surfaceTable.count;
     for (LONG slot = 0; slot < count; slot++) {
-        SurfaceObject *surface = SurfaceTable[slot];
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (!surface || surface->palette != palette)
             continue;
         if (surface->surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)) {

@@ -16,8 +16,7 @@
 const GUID ReleaseResourcesIID = {0x02020202, 0x0202, 0x0202, {2, 2, 2, 2, 2, 2, 2, 2}};
 const GUID RecreateResourcesIID = {0x03030303, 0x0303, 0x0303, {3, 3, 3, 3, 3, 3, 3, 3}};
 
-SurfaceObject *volatile SurfaceTable[surfaceTableSlots];
-volatile LONG surfaceCount;
+SurfaceTableRecord surfaceTable;
 
 namespace {
 
@@ -240,8 +239,8 @@ HRESULT SurfaceObject::completeDescriptor(const DDSURFACEDESC2 &descriptor, DWOR
             format.dwBBitMask = 0x07;
             // An 8-bit off-screen surface shows through the palette of the screen.
             if (!(caps & DDSCAPS_PRIMARYSURFACE)) {
-                for (LONG i = 0; i < surfaceCount; i++) {
-                    SurfaceObject *other = SurfaceTable[i];
+                for (LONG i = 0; i < surfaceTable.count; i++) {
+                    SurfaceObject *other = surfaceTable.slots[i];
                     if (other && (other->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) &&
                         other->palette) {
                         palette = other->palette;
@@ -300,20 +299,20 @@ void SurfaceObject::enterSurfaceTable()
 {
     ApiLockGuard lock;
     LONG slot = 0;
-    while (slot < surfaceTableSlots && SurfaceTable[slot])
+    while (slot < surfaceTableSlots && surfaceTable.slots[slot])
         slot++;
     if (slot == surfaceTableSlots)
         return;
-    InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), this);
-    if (slot + 1 > surfaceCount)
-        InterlockedExchange(&surfaceCount, slot + 1);
+    InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[slot]), this);
+    if (slot + 1 > surfaceTable.count)
+        InterlockedExchange(&surfaceTable.count, slot + 1);
     if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
         return;
     for (LONG earlier = 0; earlier < slot; earlier++) {
-        SurfaceObject *older = SurfaceTable[earlier];
+        SurfaceObject *older = surfaceTable.slots[earlier];
         if (older && (older->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), older);
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[earlier]), this);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[slot]), older);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[earlier]), this);
             return;
         }
     }
@@ -502,10 +501,10 @@ void SurfaceObject::deleteUnreferenced(ApiLockGuard &lock)
 
 void SurfaceObject::withdrawFromLookups()
 {
-    for (LONG i = 0; i < surfaceCount; i++) {
-        SurfaceObject *other = SurfaceTable[i];
+    for (LONG i = 0; i < surfaceTable.count; i++) {
+        SurfaceObject *other = surfaceTable.slots[i];
         if (other == this) {
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[i]), nullptr);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[i]), nullptr);
             continue;
         }
         if (!other)

@@ -20,7 +20,7 @@ extern const GUID RecreateResourcesIID;
 
 // The live surfaces. A new surface takes the first free slot; a new primary surface then
 // changes places with the earliest primary surface, so that a scan from slot 0 meets the
-// newest primary first. Slots and surfaceCount (one past the highest slot ever used, never
+// newest primary first. Slots and count (one past the highest slot ever used, never
 // lowered) change only by interlocked exchange. A surface made while every slot is taken
 // works but is entered nowhere.
 constexpr LONG surfaceTableSlots = 50000;
@@ -28,8 +28,7 @@ struct SurfaceTableRecord {
     SurfaceObject *volatile slots[surfaceTableSlots];
     volatile LONG count;
 };
-extern SurfaceObject *volatile SurfaceTable[surfaceTableSlots];
-volatile LONG surfaceCount;
+extern SurfaceTableRecord surfaceTable;
 
 // The surface behind any interface pointer of ours that a game passes (the object's own
 // bases or any of its proxies), or nullptr for anything else: a pointer the library did not

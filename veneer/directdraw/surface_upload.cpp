@@ -16,9 +16,12 @@
 #include "directdraw/surface.h"
 #include "directdraw/surface_lock.h"
 
-PVOID writeWatchAddresses[writeWatchCapacity];
-
 namespace {
+
+// The changed pages one Unlock finds. Fixed, so that no Unlock allocates; beyond this many
+// changed pages the rest wait for the next full upload.
+constexpr ULONG writeWatchCapacity = 12300;
+PVOID writeWatchAddresses[writeWatchCapacity];
 
 // The page size the comparison works in; any size would do, this one is the watch's.
 constexpr ULONG comparedPageSize = 4096;
@@ -116,8 +119,8 @@ bool readBack565ThroughGpu(SurfaceObject &surface, bool resolve)
     const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
     if (!surface.renderTarget || !target || !surfaceCovers(surface.sysmem565, width, height))
         return false;
-    direct3DDevice9->StretchRect(surface.renderTarget, nullptr, target, nullptr, d9::D3DTEXF_NONE);
-    direct3DDevice9->GetRenderTargetData(target, surface.sysmem565);
+    deviceRecord.direct3DDevice9->StretchRect(surface.renderTarget, nullptr, target, nullptr, d9::D3DTEXF_NONE);
+    deviceRecord.direct3DDevice9->GetRenderTargetData(target, surface.sysmem565);
     d9::D3DLOCKED_RECT locked;
     if (FAILED(surface.sysmem565->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
         return true;
@@ -397,16 +400,16 @@ void readBackDrawnColors(SurfaceObject &surface)
     const bool resolve = multisamplingChosen(settings.antialiasingSetting);
     if (surface.renderTarget && surface.sysmemSurface) {
         if (resolve && surface.resolveTarget) {
-            direct3DDevice9->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget,
+            deviceRecord.direct3DDevice9->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget,
                                          nullptr, d9::D3DTEXF_NONE);
-            direct3DDevice9->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
+            deviceRecord.direct3DDevice9->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
         } else {
-            direct3DDevice9->GetRenderTargetData(surface.renderTarget, surface.sysmemSurface);
+            deviceRecord.direct3DDevice9->GetRenderTargetData(surface.renderTarget, surface.sysmemSurface);
         }
     }
     switch (surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount) {
     case 16:
-        if (surface.d3dFormat != d3dFormatR5G6B5 || useReferenceDevice ||
+        if (surface.d3dFormat != d3dFormatR5G6B5 || deviceRecord.useReferenceDevice ||
             !readBack565ThroughGpu(surface, resolve))
             readBack16FromStaging(surface);
         break;
@@ -458,11 +461,11 @@ namespace {
 void copyStagingToRenderTarget(SurfaceObject &objects)
 {
     if (multisamplingChosen(settings.antialiasingSetting) && objects.resolveTarget) {
-        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
-        direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
+        deviceRecord.direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
+        deviceRecord.direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
                                      d9::D3DTEXF_NONE);
     } else {
-        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
+        deviceRecord.direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
     }
     objects.stagingAhead = 0;
 }
@@ -473,7 +476,7 @@ void markStagingAhead(SurfaceObject &surface)
 {
     surface.stagingAhead = 1;
     if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)
-        InterlockedExchange(&presentPending, 1);
+        InterlockedExchange(&deviceRecord.presentPending, 1);
 }
 
 // Converts the columns [left, right) of the rows [top, bottom) of pixelMemory into the
@@ -528,7 +531,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
     }
     if (isTextureSurface(surface)) {
         // The conversion marked the rows it wrote dirty, at whichever level.
-        direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
+        deviceRecord.direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
         return;
     }
     copyStagingToRenderTarget(objects);
@@ -537,7 +540,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
 bool keepsStagingOnBlit(SurfaceObject &surface)
 {
     const DWORD caps = surface.surfaceDesc.ddsCaps.dwCaps;
-    if (!direct3DDevice9 || !(caps & DDSCAPS_3DDEVICE) || (caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) ||
+    if (!deviceRecord.direct3DDevice9 || !(caps & DDSCAPS_3DDEVICE) || (caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) ||
         surface.surfaceDesc.ddpfPixelFormat.dwFourCC != 0 || !surface.pixelMemory)
         return false;
     const StagingHolder holder = {&surface, 0};
@@ -590,7 +593,7 @@ void uploadStagingAhead(SurfaceObject &surface)
     // through a kept pointer too. While the device's drawing is newer, those writes are kept
     // over it by the next read-back instead, and draws cost no comparison.
     const bool mayHoldGameWrites = surface.convertedCopy && !surface.pixelMemoryIsCallers && !surface.gpuWritten;
-    if ((surface.blitsUnconverted || mayHoldGameWrites) && direct3DDevice9) {
+    if ((surface.blitsUnconverted || mayHoldGameWrites) && deviceRecord.direct3DDevice9) {
         const StagingHolder holder = {&surface, 0};
         if (hasColorStaging(surface, holder) &&
             convertIntoStaging(surface, holder) == StagingResult::converted)
@@ -599,7 +602,7 @@ void uploadStagingAhead(SurfaceObject &surface)
     surface.blitsUnconverted = 0;
     if (!surface.stagingAhead)
         return;
-    if (!direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
+    if (!deviceRecord.direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
         surface.stagingAhead = 0;
         return;
     }
@@ -643,7 +646,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
     d9::IDirect3DSurface9 *drawn = nullptr, *staged = nullptr;
     surface.texture->GetSurfaceLevel(0, &drawn);
     surface.sysmemTexture->GetSurfaceLevel(0, &staged);
-    const bool fetched = drawn && staged && SUCCEEDED(direct3DDevice9->GetRenderTargetData(drawn, staged));
+    const bool fetched = drawn && staged && SUCCEEDED(deviceRecord.direct3DDevice9->GetRenderTargetData(drawn, staged));
     if (drawn)
         drawn->Release();
     if (staged)
@@ -662,7 +665,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
 
 void takeInGameWritesOverDrawing(SurfaceObject &surface)
 {
-    if (surface.gpuWritten && direct3DDevice9 && holdsGameWrites(surface))
+    if (surface.gpuWritten && deviceRecord.direct3DDevice9 && holdsGameWrites(surface))
         readBackDrawnColors(surface);
 }
 
