@@ -29,10 +29,6 @@ HRESULT matrixResult(MatrixResult result)
 
 } // namespace
 
-const ServedInterface<Direct3DDeviceObject> Direct3DDeviceObject::servedInterfaces[1] = {
-    served<Direct3DDeviceObject, IDirect3DDevice>(IID_IDirect3DDevice),
-};
-
 Direct3DDeviceObject *Direct3DDeviceObject::create(SurfaceObject *target)
 {
     auto *device = new (std::nothrow) Direct3DDeviceObject(target);

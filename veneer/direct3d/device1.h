@@ -14,15 +14,13 @@ class ViewportObject;
 // IDirect3DDevice, the version-1 device: it draws only through execute buffers, whose
 // instructions it carries out on the shared device state. It holds no reference on its render
 // target, its viewport or its DirectDraw object.
-class Direct3DDeviceObject final : public ComObject<Direct3DDeviceObject, DeviceMethods<Direct3DDeviceObject, Device1Version>>,
-                                   public DeviceCore {
+class Direct3DDeviceObject final : public DeviceFront<Direct3DDeviceObject, Device1Version, DeviceCore> {
 public:
     // A device drawing into `target` (or into nothing, for nullptr): the target becomes
     // Direct3D 9's render target with its depth buffer, and the shadow state is replayed with
     // specular highlights on. Call with apiLock held. Returns nullptr when memory runs out.
     static Direct3DDeviceObject *create(SurfaceObject *target);
 
-    static const ServedInterface<Direct3DDeviceObject> servedInterfaces[1];
 
     MatrixTable matrixTable;
     // The viewport last passed to AddViewport, without a reference: an Execute given no
@@ -44,8 +42,7 @@ public:
     HRESULT deleteMatrix(D3DMATRIXHANDLE handle);
 
 private:
-    explicit Direct3DDeviceObject(SurfaceObject *target)
-        : DeviceCore(device1Profile, static_cast<IDirect3DDevice *>(this))
+    explicit Direct3DDeviceObject(SurfaceObject *target) : DeviceFront(nullptr)
     {
         renderTarget = target;
     }

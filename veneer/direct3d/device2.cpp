@@ -42,10 +42,6 @@ bool vertexTypeFormat(D3DVERTEXTYPE type, DWORD &fvf)
 
 } // namespace
 
-const ServedInterface<Direct3DDevice2Object> Direct3DDevice2Object::servedInterfaces[1] = {
-    served<Direct3DDevice2Object, IDirect3DDevice2>(IID_IDirect3DDevice2),
-};
-
 HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::QueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv || riid != IID_IDirect3DDevice)
@@ -63,11 +59,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice2Object::QueryInterface(REFIID riid, voi
 
 Direct3DDevice2Object *Direct3DDevice2Object::create(IDirect3D2 *owner, IDirectDrawSurface *surface)
 {
-    auto *device = new (std::nothrow) Direct3DDevice2Object(owner);
-    if (!device)
-        return nullptr;
-    device->attachAtCreation(surface, true);
-    return device;
+    return attachedAtCreation(new (std::nothrow) Direct3DDevice2Object(owner), surface, true);
 }
 
 HRESULT Direct3DDevice2Object::drawPrimitive(DWORD type, D3DVERTEXTYPE vertexType, const void *vertices,

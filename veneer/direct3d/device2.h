@@ -7,16 +7,12 @@
 // IDirect3DDevice2: DrawPrimitive with the three fixed vertex types, textures chosen only
 // through the legacy render states. A thin front on the device core and the parts it shares
 // with version 3. It holds no reference on its owner, render target or viewport.
-class Direct3DDevice2Object final : public ComObject<Direct3DDevice2Object, DeviceMethods<Direct3DDevice2Object, Device2Version>>,
-                                    public ViewportDevice {
+class Direct3DDevice2Object final : public DeviceFront<Direct3DDevice2Object, Device2Version, ViewportDevice> {
 public:
     // A device drawing into surface (or, for NULL, the current render target). Call with
     // apiLock held. Returns nullptr when memory runs out.
     static Direct3DDevice2Object *create(IDirect3D2 *owner, IDirectDrawSurface *surface);
 
-    static const ServedInterface<Direct3DDevice2Object> servedInterfaces[1];
-
-    IDirect3D2 *owner = nullptr;
 
     // IID_IDirect3DDevice hands out a new version-1 device on this device's render target;
     // every other identifier is answered from servedInterfaces.
@@ -29,10 +25,7 @@ public:
                                  DWORD flags);
 
 private:
-    explicit Direct3DDevice2Object(IDirect3D2 *owner)
-        : ViewportDevice(device2Profile, static_cast<IDirect3DDevice2 *>(this)), owner(owner)
-    {
-    }
+    explicit Direct3DDevice2Object(IDirect3D2 *owner) : DeviceFront(owner) {}
     ~Direct3DDevice2Object() = default;
 
     friend class ComObject<Direct3DDevice2Object, DeviceMethods<Direct3DDevice2Object, Device2Version>>;

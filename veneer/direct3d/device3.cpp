@@ -15,17 +15,9 @@
 #include "directdraw/process_state.h"
 #include "directdraw/surface.h"
 
-const ServedInterface<Direct3DDevice3Object> Direct3DDevice3Object::servedInterfaces[1] = {
-    served<Direct3DDevice3Object, IDirect3DDevice3>(IID_IDirect3DDevice3),
-};
-
 Direct3DDevice3Object *Direct3DDevice3Object::create(IDirect3D3 *owner, IDirectDrawSurface4 *surface)
 {
-    auto *device = new (std::nothrow) Direct3DDevice3Object(owner);
-    if (!device)
-        return nullptr;
-    device->attachAtCreation(surface, false);
-    return device;
+    return attachedAtCreation(new (std::nothrow) Direct3DDevice3Object(owner), surface, false);
 }
 
 HRESULT Direct3DDevice3Object::drawIndexedPrimitiveVB(DWORD primitive_type, IDirect3DVertexBuffer *vb,

@@ -8,16 +8,12 @@
 // objects of the earlier versions. A thin front on the device core: everything that behaves
 // as version 7 is the core's routine. It holds no reference on its owner, render target,
 // viewport or textures.
-class Direct3DDevice3Object final : public ComObject<Direct3DDevice3Object, DeviceMethods<Direct3DDevice3Object, Device3Version>>,
-                                    public ViewportDevice {
+class Direct3DDevice3Object final : public DeviceFront<Direct3DDevice3Object, Device3Version, ViewportDevice> {
 public:
     // A device drawing into surface (or, for NULL, the current render target). Call with
     // apiLock held. Returns nullptr when memory runs out.
     static Direct3DDevice3Object *create(IDirect3D3 *owner, IDirectDrawSurface4 *surface);
 
-    static const ServedInterface<Direct3DDevice3Object> servedInterfaces[1];
-
-    IDirect3D3 *owner = nullptr;
     IDirect3DTexture2 *stageTextures[stageCount] = {};
 
     // The routines of IDirect3DDevice3 that are this version's own; DeviceMethods calls them
@@ -27,10 +23,7 @@ public:
     HRESULT setTexture(DWORD stage, IDirect3DTexture2 *texture);
 
 private:
-    explicit Direct3DDevice3Object(IDirect3D3 *owner)
-        : ViewportDevice(device3Profile, static_cast<IDirect3DDevice3 *>(this)), owner(owner)
-    {
-    }
+    explicit Direct3DDevice3Object(IDirect3D3 *owner) : DeviceFront(owner) {}
     ~Direct3DDevice3Object() = default;
 
     friend class ComObject<Direct3DDevice3Object, DeviceMethods<Direct3DDevice3Object, Device3Version>>;

@@ -44,10 +44,6 @@ uint32_t floatBits(float value)
 
 } // namespace
 
-const ServedInterface<Direct3DDevice7Object> Direct3DDevice7Object::servedInterfaces[1] = {
-    served<Direct3DDevice7Object, IDirect3DDevice7>(IID_IDirect3DDevice7),
-};
-
 Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectDrawSurface7 *surface)
 {
     auto *device = new (std::nothrow) Direct3DDevice7Object(owner);

@@ -10,17 +10,13 @@ class SurfaceObject;
 // IDirect3DDevice7, the first front on the device core. Everything it draws or sets goes to
 // the one direct3DDevice9; the object itself keeps only what Direct3D 7 lets the game read
 // back per device. It holds no reference on its owner, render target or textures.
-class Direct3DDevice7Object final : public ComObject<Direct3DDevice7Object, DeviceMethods<Direct3DDevice7Object, Device7Version>>,
-                                    public DeviceCore {
+class Direct3DDevice7Object final : public DeviceFront<Direct3DDevice7Object, Device7Version, DeviceCore> {
 public:
     // Makes surface (or, for NULL, the current render target) the render target, sets its
     // depth buffer and replays the shadow device state into direct3DDevice9. Call with
     // apiLock held. Returns nullptr when memory runs out.
     static Direct3DDevice7Object *create(IDirect3D7 *owner, IDirectDrawSurface7 *surface);
 
-    static const ServedInterface<Direct3DDevice7Object> servedInterfaces[1];
-
-    IDirect3D7 *owner = nullptr;
     D3DVIEWPORT7 viewport = {};
     D3DMATERIAL7 material = {};
     static constexpr DWORD lightSlots = 32;
@@ -58,10 +54,7 @@ public:
     HRESULT createStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD blockHandle);
 
 private:
-    explicit Direct3DDevice7Object(IDirect3D7 *owner)
-        : DeviceCore(device7Profile, static_cast<IDirect3DDevice7 *>(this)), owner(owner)
-    {
-    }
+    explicit Direct3DDevice7Object(IDirect3D7 *owner) : DeviceFront(owner) {}
     ~Direct3DDevice7Object();
     void attachRenderTargetAndDepth(IDirectDrawSurface7 *surface);
 

@@ -24,12 +24,14 @@
 // types its methods take (void, or DWORD for a value, where a version has no such argument),
 // the profile the shared routines follow, the capability record of GetCaps, the interface
 // GetRenderTarget hands out, and whether SetClipStatus reaches Direct3D 9.
-template <typename InterfaceType, DeviceVersion numberValue, typename Direct3DType,
-          typename SurfaceType, typename ViewportType, typename TextureType,
+template <typename InterfaceType, const IID &iidValue, const DeviceProfile &profileValue,
+          typename Direct3DType, typename SurfaceType, typename ViewportType, typename TextureType,
           typename VertexTypeType, typename FormatCallbackType, typename VertexBufferType>
 struct DeviceInterfaceVersion {
     using Interface = InterfaceType;
-    static constexpr DeviceVersion number = numberValue;
+    static constexpr const IID &iid = iidValue;
+    static constexpr const DeviceProfile &profile = profileValue;
+    static constexpr DeviceVersion number = profileValue.version;
     using Direct3D = Direct3DType;
     using Surface = SurfaceType;
     using Viewport = ViewportType;
@@ -40,7 +42,7 @@ struct DeviceInterfaceVersion {
 };
 
 struct Device1Version
-    : DeviceInterfaceVersion<IDirect3DDevice, DeviceVersion::one, IDirect3D, void,
+    : DeviceInterfaceVersion<IDirect3DDevice, IID_IDirect3DDevice, device1Profile, IDirect3D, void,
                              IDirect3DViewport, IDirect3DTexture, DWORD,
                              LPD3DENUMTEXTUREFORMATSCALLBACK, void> {
     static D3DDEVICEDESC caps() { return deviceCapsDescription1(); }
@@ -48,7 +50,7 @@ struct Device1Version
 };
 
 struct Device2Version
-    : DeviceInterfaceVersion<IDirect3DDevice2, DeviceVersion::two, IDirect3D2,
+    : DeviceInterfaceVersion<IDirect3DDevice2, IID_IDirect3DDevice2, device2Profile, IDirect3D2,
                              IDirectDrawSurface, IDirect3DViewport2, IDirect3DTexture2,
                              D3DVERTEXTYPE, LPD3DENUMTEXTUREFORMATSCALLBACK, void> {
     static D3DDEVICEDESC caps() { return deviceCapsDescription2(); }
@@ -63,7 +65,7 @@ struct Device2Version
 };
 
 struct Device3Version
-    : DeviceInterfaceVersion<IDirect3DDevice3, DeviceVersion::three, IDirect3D3,
+    : DeviceInterfaceVersion<IDirect3DDevice3, IID_IDirect3DDevice3, device3Profile, IDirect3D3,
                              IDirectDrawSurface4, IDirect3DViewport3, IDirect3DTexture2, DWORD,
                              LPD3DENUMPIXELFORMATSCALLBACK, IDirect3DVertexBuffer> {
     static D3DDEVICEDESC caps() { return deviceCapsDescription3(); }
@@ -73,7 +75,7 @@ struct Device3Version
 };
 
 struct Device7Version
-    : DeviceInterfaceVersion<IDirect3DDevice7, DeviceVersion::seven, IDirect3D7,
+    : DeviceInterfaceVersion<IDirect3DDevice7, IID_IDirect3DDevice7, device7Profile, IDirect3D7,
                              IDirectDrawSurface7, void, IDirectDrawSurface7, DWORD,
                              LPD3DENUMPIXELFORMATSCALLBACK, IDirect3DVertexBuffer7> {
     static IDirectDrawSurface7 *renderTargetInterface(SurfaceObject *target) { return target->surface7Proxy; }
@@ -211,4 +213,22 @@ public:
     HRESULT STDMETHODCALLTYPE SetClipPlane(DWORD, D3DVALUE *) { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetClipPlane(DWORD, D3DVALUE *) { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetInfo(DWORD, void *, DWORD) { return E_NOTIMPL; }
+};
+
+// What every device object is besides its own members: the interface of its version served
+// by DeviceMethods with ComObject's counting, the shared routines of Core (DeviceCore, or
+// ViewportDevice for versions 2 and 3), and the Direct3D object that made it, held without a
+// reference (the version-1 device has none).
+template <typename Front, typename Version, typename Core>
+class DeviceFront : public ComObject<Front, DeviceMethods<Front, Version>>, public Core {
+public:
+    static inline const ServedInterface<Front> servedInterfaces[1] = {
+        served<Front, typename Version::Interface>(Version::iid)};
+    typename Version::Direct3D *owner = nullptr;
+
+protected:
+    explicit DeviceFront(typename Version::Direct3D *owner)
+        : Core(Version::profile, static_cast<typename Version::Interface *>(this)), owner(owner)
+    {
+    }
 };

@@ -35,6 +35,14 @@ public:
     // device. With `specular`, that device also turns the specular term on for a surface of
     // a chain, as the version-2 device's games expect.
     void attachAtCreation(const void *surface, bool specular);
+    // A new device of version 2 or 3 (nullptr when memory ran out), attached at creation.
+    template <typename Device>
+    static Device *attachedAtCreation(Device *device, const void *surface, bool specular)
+    {
+        if (device)
+            device->attachAtCreation(surface, specular);
+        return device;
+    }
 
     static HRESULT readLightState(DWORD type, DWORD *value);
     static HRESULT applyLightState(DWORD type, DWORD value);
