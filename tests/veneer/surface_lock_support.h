@@ -109,15 +109,7 @@ protected:
         if (deviceBackBuffer)
             deviceBackBuffer->Release();
         deviceBackBuffer = nullptr;
-        if (deviceRecord.direct3DDevice9)
-            deviceRecord.direct3DDevice9->Release();
-        deviceRecord.direct3DDevice9 = nullptr;
-        if (deviceRecord.direct3D9)
-            deviceRecord.direct3D9->Release();
-        deviceRecord.direct3D9 = nullptr;
-        if (window)
-            DestroyWindow(window);
-        window = nullptr;
+        destroyWindowedTestDevice(&window);
     }
 
     // Released by TearDown, in the reverse order of making.

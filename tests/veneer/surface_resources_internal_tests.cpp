@@ -74,18 +74,7 @@ protected:
     {
         createWindowedTestDevice("SurfaceInternals", 160, 120, &window);
     }
-    void destroyDevice()
-    {
-        if (deviceRecord.direct3DDevice9)
-            deviceRecord.direct3DDevice9->Release();
-        deviceRecord.direct3DDevice9 = nullptr;
-        if (deviceRecord.direct3D9)
-            deviceRecord.direct3D9->Release();
-        deviceRecord.direct3D9 = nullptr;
-        if (window)
-            DestroyWindow(window);
-        window = nullptr;
-    }
+    void destroyDevice() { destroyWindowedTestDevice(&window); }
 
     DirectDrawObject *owner = nullptr;
     HWND window = nullptr;

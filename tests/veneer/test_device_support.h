@@ -30,3 +30,17 @@ inline void createWindowedTestDevice(const char *windowClassName, UINT width, UI
                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &deviceRecord.direct3DDevice9),
               D3D_OK);
 }
+
+// Releases what createWindowedTestDevice made and destroys the window.
+inline void destroyWindowedTestDevice(HWND *window)
+{
+    if (deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->Release();
+    deviceRecord.direct3DDevice9 = nullptr;
+    if (deviceRecord.direct3D9)
+        deviceRecord.direct3D9->Release();
+    deviceRecord.direct3D9 = nullptr;
+    if (*window)
+        DestroyWindow(*window);
+    *window = nullptr;
+}
