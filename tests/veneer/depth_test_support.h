@@ -102,11 +102,9 @@ protected:
                 entry.shader->Release();
             entry = {};
         }
-        for (auto &entry : deviceCaches.vertexDeclCache) {
-            if (entry.declaration)
-                entry.declaration->Release();
-            entry = {};
-        }
+        if (deviceCaches.presentationDeclaration)
+            deviceCaches.presentationDeclaration->Release();
+        deviceCaches.presentationDeclaration = nullptr;
         if (deviceRecord.depthReadbackTarget)
             deviceRecord.depthReadbackTarget->Release();
         if (deviceRecord.depthReadbackCopy)

@@ -121,7 +121,6 @@ protected:
         for (DWORD stage = 0; stage < 8; ++stage)
             deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
         deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
     }
 
     void releaseDevice()

@@ -35,10 +35,6 @@ constexpr unsigned trianglesPerDraw = batchIndexRoom / 3;
 static_assert(size_t(executeVertexLimit) * sizeof(TlVertex) <= batchVertexByteRoom,
               "every vertex a triangle can name fits the batch");
 
-// Moves Direct3D 7's pre-transformed coordinates onto Direct3D 9's pixel centres, as the
-// other draws of pre-transformed vertices do.
-constexpr float pixelCentreShift = 0.49f;
-
 HRESULT resultOf(ExecuteResult result)
 {
     switch (result) {

@@ -18,53 +18,7 @@ void DrawBatch::reset()
     primitiveType = stride = fvf = 0;
 }
 
-static_assert(sizeof(VertexElement) == sizeof(d9::D3DVERTEXELEMENT9),
-              "the pure element list is copied as D3DVERTEXELEMENT9");
-
 namespace {
-
-// Moves Direct3D 7's pre-transformed coordinates onto Direct3D 9's pixel centres.
-constexpr float pixelCentreShift = 0.49f;
-
-bool findVertexDeclaration(DWORD fvf, unsigned first, unsigned end)
-{
-    for (unsigned i = first; i < end; ++i) {
-        if (deviceCaches.vertexDeclCache[i].declaration && deviceCaches.vertexDeclCache[i].fvf == fvf) {
-            deviceRecord.direct3DDevice9->SetVertexDeclaration(deviceCaches.vertexDeclCache[i].declaration);
-            deviceCaches.currentVertexDeclIndex = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-void selectVertexDeclaration(DWORD fvf)
-{
-    if (deviceCaches.vertexDeclCacheNext < firstGeneratedVertexDecl || deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-    // After the ring has wrapped, the entries from the next one on are filled as well.
-    if (findVertexDeclaration(fvf, firstGeneratedVertexDecl, deviceCaches.vertexDeclCacheNext) ||
-        findVertexDeclaration(fvf, deviceCaches.vertexDeclCacheNext, vertexDeclCacheSize))
-        return;
-
-    VertexDeclarationLayout layout;
-    if (!buildVertexDeclaration(fvf, layout))
-        return;
-    d9::D3DVERTEXELEMENT9 elements[maxVertexElements];
-    memcpy(elements, layout.elements, sizeof elements);
-
-    VertexDeclCacheEntry &entry = deviceCaches.vertexDeclCache[deviceCaches.vertexDeclCacheNext];
-    if (entry.declaration) {
-        entry.declaration->Release();
-        entry.declaration = nullptr;
-    }
-    deviceRecord.direct3DDevice9->CreateVertexDeclaration(elements, &entry.declaration);
-    deviceRecord.direct3DDevice9->SetVertexDeclaration(entry.declaration);
-    deviceCaches.currentVertexDeclIndex = deviceCaches.vertexDeclCacheNext;
-    entry.fvf = fvf;
-    if (++deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-}
 
 // One user-pointer draw, wrapped in a scene unless the game has one open.
 void drawUserPointer(DWORD primitiveType, DWORD primitiveCount, const BYTE *vertices,
@@ -196,9 +150,6 @@ void flushBatch()
 {
     if (deviceRecord.direct3DDevice9) {
         if (deviceRecord.pixelShader20Available && drawingState.shaderStateDirty) {
-            // Before the first draw the batch has no format to declare.
-            if (drawBatch.fvf != 0)
-                selectVertexDeclaration(drawBatch.fvf);
             selectPixelShader();
             drawingState.shaderStateDirty = false;
         }

@@ -441,7 +441,7 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Optimize(IDirect3DDevice3 *device,
     return DD_OK;
 }
 
-HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer)
+HRESULT createVertexBuffer(REFIID iid, D3DVERTEXBUFFERDESC *desc, void **buffer)
 {
     ApiLockGuard lock;
     if (!desc || !buffer)
@@ -453,27 +453,14 @@ HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **bu
         return result;
     lock.unlock();
     void *handedOut = nullptr;
-    created->QueryInterface(IID_IDirect3DVertexBuffer, &handedOut);
-    created->Release();
-    *buffer = static_cast<IDirect3DVertexBuffer *>(handedOut);
-    return DD_OK;
-}
-
-HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer)
-{
-    ApiLockGuard lock;
-    if (!desc || !buffer)
-        return E_INVALIDARG;
-    *buffer = nullptr;
-    VertexBufferObject *created = nullptr;
-    HRESULT result = VertexBufferObject::create(*desc, &created);
-    if (FAILED(result))
-        return result;
-    lock.unlock();
-    void *handedOut = nullptr;
-    created->QueryInterface(IID_IDirect3DVertexBuffer7, &handedOut);
-    lock.lock();
-    created->proxy->count.ownsCreationRef = true;
-    *buffer = static_cast<IDirect3DVertexBuffer7 *>(handedOut);
+    created->QueryInterface(iid, &handedOut);
+    if (iid == IID_IDirect3DVertexBuffer7) {
+        // Handed out through the proxy, which takes over the creation reference.
+        lock.lock();
+        created->proxy->count.ownsCreationRef = true;
+    } else {
+        created->Release();
+    }
+    *buffer = handedOut;
     return DD_OK;
 }

@@ -118,6 +118,7 @@ private:
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer);
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer7 *buffer);
 
-// IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
-HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);
-HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer);
+// IDirect3D3::CreateVertexBuffer (iid IID_IDirect3DVertexBuffer) and
+// IDirect3D7::CreateVertexBuffer (IID_IDirect3DVertexBuffer7): a new buffer handed out as
+// that interface, with the one reference the caller releases.
+HRESULT createVertexBuffer(REFIID iid, D3DVERTEXBUFFERDESC *desc, void **buffer);

@@ -43,12 +43,9 @@ void fillPresentationCacheEntries()
     };
     d9::IDirect3DVertexDeclaration9 *declaration = nullptr;
     if (SUCCEEDED(deviceRecord.direct3DDevice9->CreateVertexDeclaration(quadElements, &declaration)) && declaration) {
-        deviceCaches.vertexDeclCache[0].fvf = 0;
-        deviceCaches.vertexDeclCache[0].declaration = declaration;
+        deviceCaches.presentationDeclaration = declaration;
         deviceRecord.direct3DDevice9->SetVertexDeclaration(declaration);
     }
-    deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-    deviceCaches.currentVertexDeclIndex = 0;
 
     if (deviceCaches.pixelShaderCache[0].shader)
         deviceCaches.pixelShaderCache[0].shader->Release();

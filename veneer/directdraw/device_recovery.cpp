@@ -118,8 +118,8 @@ bool resetLostDevice(DirectDrawObject *owner)
     createDepthReadbackSurfaces();
     for (DWORD stage = 0; stage < textureStageCount; ++stage)
         device->SetTexture(stage, deviceRecord.whiteTexture);
-    if (deviceCaches.vertexDeclCache[0].declaration)
-        device->SetVertexDeclaration(deviceCaches.vertexDeclCache[0].declaration);
+    if (deviceCaches.presentationDeclaration)
+        device->SetVertexDeclaration(deviceCaches.presentationDeclaration);
     if (deviceRecord.presentEffect)
         deviceRecord.presentEffect->OnResetDevice();
     else if (deviceRecord.pixelShader20Available)

@@ -3,6 +3,7 @@
 #include "directdraw/presentation.h"
 
 #include "common/api_lock.h"
+#include "core/vertex_format.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
@@ -31,9 +32,6 @@ constexpr DWORD presentationRenderStates[] = {
     d9::D3DCMP_ALWAYS, FALSE, FALSE, FALSE,
 };
 constexpr int savedRenderStateCount = sizeof(savedRenderStates) / sizeof(savedRenderStates[0]);
-
-// Half a hundredth short of half a pixel: the quad's edges land on pixel centres.
-constexpr float pixelCentreShift = 0.49f;
 
 SurfaceObject *findPrimarySurface()
 {
