@@ -4,8 +4,6 @@
 
 class SurfaceObject;
 
-// Writes every page of the surface's pixels onto itself, so that the write watch reports all
-// of them and the next Unlock converts the whole surface (a palette change, a re-upload).
-// Each page gets a volatile read and write: a plain self-copy is removed by the compiler,
-// and the watch would then see nothing.
-void markEveryPixelPageWritten(SurfaceObject &surface);
+// Makes the next conversion of the surface take every pixel (a re-upload, a postponed upload
+// of the earlier versions): its copy as last converted counts as stale.
+void markEveryPixelChanged(SurfaceObject &surface);
