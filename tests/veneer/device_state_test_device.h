@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "common/platform.h"
 #include "direct3d/device7.h"
 #include "direct3d/device_core.h"
@@ -126,12 +127,8 @@ protected:
     void releaseDevice()
     {
         emptyCaches();
-        if (deviceRecord.whiteTexture)
-            deviceRecord.whiteTexture->Release();
-        deviceRecord.whiteTexture = nullptr;
-        if (deviceRecord.direct3DDevice9)
-            deviceRecord.direct3DDevice9->Release();
-        deviceRecord.direct3DDevice9 = nullptr;
+        releaseAndClear(deviceRecord.whiteTexture);
+        releaseAndClear(deviceRecord.direct3DDevice9);
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // test itself, as SetDisplayMode would make it, on a hidden window of the test's own.
 #include <gtest/gtest.h>
 
+#include "common/direct3d9_helpers.h"
 #include "common/platform.h"
 #include "directdraw/process_state.h"
 
@@ -34,12 +35,8 @@ inline void createWindowedTestDevice(const char *windowClassName, UINT width, UI
 // Releases what createWindowedTestDevice made and destroys the window.
 inline void destroyWindowedTestDevice(HWND *window)
 {
-    if (deviceRecord.direct3DDevice9)
-        deviceRecord.direct3DDevice9->Release();
-    deviceRecord.direct3DDevice9 = nullptr;
-    if (deviceRecord.direct3D9)
-        deviceRecord.direct3D9->Release();
-    deviceRecord.direct3D9 = nullptr;
+    releaseAndClear(deviceRecord.direct3DDevice9);
+    releaseAndClear(deviceRecord.direct3D9);
     if (*window)
         DestroyWindow(*window);
     *window = nullptr;
