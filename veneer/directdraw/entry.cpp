@@ -69,9 +69,10 @@ const ServedInterface<DirectDrawClassFactory> DirectDrawClassFactory::servedInte
     served<DirectDrawClassFactory, IClassFactory>(IID_IClassFactory),
 };
 
-// The one driver the enumerations name. The callbacks take writable strings: each call
-// hands them copies of their own, so that a callback that writes into its arguments changes
-// nothing another call sees.
+// The one driver the enumerations name. The callbacks take writable strings that a game may
+// keep after its callback returns: each call hands them the same lasting copy, written
+// afresh from these, so that a callback that wrote into an earlier call's strings changes
+// nothing a later call sees.
 template <typename Char, size_t descriptionLength, size_t nameLength>
 struct DriverNames {
     Char description[descriptionLength];
@@ -79,6 +80,20 @@ struct DriverNames {
 };
 constexpr DriverNames<char, 23, 8> primaryDriverNames = {"Primary Display Driver", "display"};
 constexpr DriverNames<wchar_t, 23, 8> primaryDriverNamesW = {L"Primary Display Driver", L"display"};
+DriverNames<char, 23, 8> handedOutDriverNames;
+DriverNames<wchar_t, 23, 8> handedOutDriverNamesW;
+
+DriverNames<char, 23, 8> &driverNamesToHandOut(char)
+{
+    handedOutDriverNames = primaryDriverNames;
+    return handedOutDriverNames;
+}
+
+DriverNames<wchar_t, 23, 8> &driverNamesToHandOut(wchar_t)
+{
+    handedOutDriverNamesW = primaryDriverNamesW;
+    return handedOutDriverNamesW;
+}
 
 } // namespace
 
@@ -188,7 +203,7 @@ HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    auto names = primaryDriverNames;
+    auto &names = driverNamesToHandOut(char());
     callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
@@ -197,7 +212,7 @@ HRESULT WINAPI DirectDrawEnumerateW(LPDDENUMCALLBACKW callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    auto names = primaryDriverNamesW;
+    auto &names = driverNamesToHandOut(wchar_t());
     callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
@@ -206,7 +221,7 @@ HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    auto names = primaryDriverNames;
+    auto &names = driverNamesToHandOut(char());
     callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
@@ -215,7 +230,7 @@ HRESULT WINAPI DirectDrawEnumerateExW(LPDDENUMCALLBACKEXW callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    auto names = primaryDriverNamesW;
+    auto &names = driverNamesToHandOut(wchar_t());
     callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
