@@ -322,33 +322,99 @@ TEST_F(Device1Execute, AReleasedTextureIsNeverLookedInto)
     EXPECT_EQ(execute(device, writer), DD_OK);
 }
 
+// A handle is a surface's address, which a texture made after the release may take again:
+// the released texture stops showing at once, and the handle of the new one binds the new
+// one, though the value is the one set before.
+TEST_F(Device1Execute, AReleasedTexturesHandleTakenByANewTextureBindsTheNewOne)
+{
+    const DDPIXELFORMAT format = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+    IDirectDrawSurface7 *redTexture = texture(format, 0xF800, 0xF800, false);
+    ASSERT_NE(redTexture, nullptr);
+    const DWORD handle = handleOf(redTexture);
+    auto drawWithHandle = [&](bool setHandle, LONG left) {
+        ExecuteBufferWriter writer;
+        const WORD quad = writer.rectangle(float(left), 10, float(left + 40), 50, opaque(white));
+        if (setHandle)
+            writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handle},
+                                 {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE}});
+        writer.rectangleTriangles(quad).exit();
+        return execute(device, writer);
+    };
+    ASSERT_EQ(drawWithHandle(true, 10), DD_OK);
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), redTexture));
+    redTexture->Release();
+    ASSERT_EQ(drawWithHandle(false, 60), DD_OK);
+
+    // The heap hands the freed block out again within a few tries.
+    IDirectDrawSurface7 *greenTexture = nullptr;
+    for (int attempt = 0; attempt < 64 && !greenTexture; ++attempt) {
+        IDirectDrawSurface7 *made = texture(format, 0x07E0, 0x07E0, false);
+        ASSERT_NE(made, nullptr);
+        if (handleOf(made) == handle)
+            greenTexture = made;
+    }
+    ASSERT_NE(greenTexture, nullptr) << "no new texture took the released one's address";
+    ASSERT_EQ(drawWithHandle(true, 110), DD_OK);
+
+    SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 30, 30, red);
+    {
+        SCOPED_TRACE("drawn after the release");
+        EXPECT_PIXEL_COLOUR(pixels, 80, 30, white);
+    }
+    {
+        SCOPED_TRACE("drawn with the new texture's handle");
+        EXPECT_PIXEL_COLOUR(pixels, 130, 30, green);
+    }
+}
+
 struct AlphaCase {
     const char *name;
     DWORD blend;
 };
 
-class Device1LegacyAlpha : public Device1Execute, public testing::WithParamInterface<AlphaCase> {};
+class Device1LegacyAlpha : public Device1Execute, public testing::WithParamInterface<AlphaCase> {
+protected:
+    // Half-transparent red texels under half-transparent white vertices, blended over blue:
+    // the texture's alpha times the vertex alpha is a quarter.
+    void drawAndCheckQuarterAlpha()
+    {
+        fill(target, blue);
+        IDirectDrawSurface7 *halfRed =
+            texture(rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
+        ASSERT_NE(halfRed, nullptr);
+        ExecuteBufferWriter writer;
+        const WORD quad = writer.rectangle(0, 0, 64, 64, 0x80FFFFFF);
+        writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halfRed)},
+                             {D3DRENDERSTATE_TEXTUREMAPBLEND, GetParam().blend},
+                             {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+                             {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+                             {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+        writer.rectangleTriangles(quad).exit();
+        ASSERT_EQ(execute(device, writer), DD_OK);
 
-// Half-transparent red texels under half-transparent white vertices, blended over blue:
-// the texture's alpha times the vertex alpha is a quarter.
+        SurfacePixels pixels = lockedPixels(target);
+        const NamedColour quarterRedOverBlue = {"a quarter of red over blue", 0x004000BF};
+        EXPECT_PIXEL_COLOUR(pixels, 32, 32, quarterRedOverBlue);
+    }
+};
+
 TEST_P(Device1LegacyAlpha, TakesTheTexturesAlphaTimesTheVertexAlpha)
 {
-    IDirectDrawSurface7 *halfRed =
-        texture(rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
-    ASSERT_NE(halfRed, nullptr);
-    ExecuteBufferWriter writer;
-    const WORD quad = writer.rectangle(0, 0, 64, 64, 0x80FFFFFF);
-    writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halfRed)},
-                         {D3DRENDERSTATE_TEXTUREMAPBLEND, GetParam().blend},
-                         {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
-                         {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-                         {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}});
-    writer.rectangleTriangles(quad).exit();
-    ASSERT_EQ(execute(device, writer), DD_OK);
+    drawAndCheckQuarterAlpha();
+}
 
-    SurfacePixels pixels = lockedPixels(target);
-    const NamedColour quarterRedOverBlue = {"a quarter of red over blue", 0x004000BF};
-    EXPECT_PIXEL_COLOUR(pixels, 32, 32, quarterRedOverBlue);
+// The last device's going puts the stage operations back to their defaults: the same blend
+// set on the next device must apply again.
+TEST_P(Device1LegacyAlpha, AppliesAgainOnTheNextDeviceAfterTheLastOneWent)
+{
+    drawAndCheckQuarterAlpha();
+    devices1.erase(std::find(devices1.begin(), devices1.end(), device));
+    ASSERT_EQ(device->Release(), 0u);
+    device = queryDevice(target);
+    ASSERT_NE(device, nullptr);
+    SCOPED_TRACE("on the next device");
+    drawAndCheckQuarterAlpha();
 }
 
 const AlphaCase alphaCases[] = {

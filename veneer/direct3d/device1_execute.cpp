@@ -336,12 +336,14 @@ HRESULT Direct3DDeviceObject::loadTexture(const ExecuteStep &step)
 }
 
 // A texture with a source colour key is always keyed in an execute buffer, whatever
-// COLORKEYENABLE says. A handle whose surface the game has released since keys nothing.
+// COLORKEYENABLE says. A handle whose surface the game has released since keys nothing, even
+// once a new surface has taken its address, until the handle is set again.
 void Direct3DDeviceObject::applyTextureColorKey()
 {
     const uint32_t handle = deviceShadow.renderStateShadow[RenderState7::TextureHandle];
-    SurfaceObject *texture =
-        handle ? surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(handle))) : nullptr;
+    SurfaceObject *texture = handle && !drawingState.textureHandleStale
+                                 ? surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(handle)))
+                                 : nullptr;
     const bool keyed = texture && (texture->surfaceDesc.dwFlags & DDSD_CKSRCBLT);
     if (keyed)
         loadColorKeyConstants(texture);
