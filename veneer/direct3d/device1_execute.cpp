@@ -190,12 +190,11 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *
         case ExecuteStepKind::Triangles:
             drawTriangles(step);
             break;
-        case ExecuteStepKind::RenderState: {
-            const HRESULT result = applyRenderState(step.state, step.value);
-            if (FAILED(result))
-                return result;
+        case ExecuteStepKind::RenderState:
+            // A render state never stops the buffer: a texture handle that names no surface
+            // binds the white texture and the draws after it go on.
+            applyRenderState(step.state, step.value);
             break;
-        }
         case ExecuteStepKind::LightState:
             result = ViewportDevice::applyLightState(step.state, step.value);
             break;
@@ -216,8 +215,9 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *
         default: // branches and EXIT: the decoder has followed them
             break;
         }
-        // What a buffer names (a matrix, a material, a texture) that does not exist stops it
-        // there, as a faulty instruction does.
+        // What a buffer names (a matrix, a material, a texture to load) that does not exist
+        // stops it there, as a faulty instruction does; it is looked up among the live
+        // objects and never read through.
         if (FAILED(result))
             return result;
     }
