@@ -902,6 +902,70 @@ TEST_F(Device1Transform, TransformedCopiedAndPointRecordsLandWhereTheyBelong)
     EXPECT_GE(data.dsStatus.drExtent.y2, 180);
 }
 
+// A floor that reaches from far in front of the eye to behind it, and a line along it, as a
+// game draws them through TRANSFORM with clipping: each is drawn in its part in front of the
+// near plane (nothing below the near edge of the floor, nothing of the line there either),
+// with its texture coordinates carried to where it is cut.
+TEST_F(Device1Transform, AFloorAndALineReachingBehindTheEyeAreCutAtTheNearPlane)
+{
+    setScreenViewport();
+    // The texture runs along the depth: red where u < 0.5 (z < 2.5), green beyond.
+    IDirectDrawSurface7 *halves = texture(rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0), 0xFF0000, 0x00FF00, false);
+    ASSERT_NE(halves, nullptr);
+    ExecuteBufferWriter writer;
+    const DWORD white32 = opaque(white);
+    const LitRecord records[6] = {{-4, -0.5f, -3, 0, white32, 0, 0, 0}, {4, -0.5f, -3, 0, white32, 0, 0, 0},
+                                  {-4, -0.5f, 8, 0, white32, 0, 1, 0},  {4, -0.5f, 8, 0, white32, 0, 1, 0},
+                                  {0, -0.25f, -2, 0, opaque(yellow), 0, 0, 0},
+                                  {0, -0.25f, 6, 0, opaque(yellow), 0, 0, 0}};
+    for (const LitRecord &r : records) {
+        D3DTLVERTEX record;
+        memcpy(&record, &r, sizeof record);
+        writer.vertices.push_back(record);
+    }
+    D3DSTATE projection = {};
+    projection.dtstTransformStateType = D3DTRANSFORMSTATE_PROJECTION;
+    projection.dwArg[0] = matrix(cubeProjection());
+    D3DPROCESSVERTICES transform = {};
+    transform.dwFlags = D3DPROCESSVERTICES_TRANSFORM;
+    transform.dwCount = 6;
+    D3DTRIANGLE floor[2] = {};
+    floor[0].v1 = 2, floor[0].v2 = 3, floor[0].v3 = 0;
+    floor[1].v1 = 3, floor[1].v2 = 1, floor[1].v3 = 0;
+    D3DLINE line = {};
+    line.v1 = 4;
+    line.v2 = 5;
+    writer.op<D3DSTATE>(D3DOP_STATETRANSFORM, {projection})
+        .op<D3DPROCESSVERTICES>(D3DOP_PROCESSVERTICES, {transform})
+        .renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halves)},
+                       {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+                       {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+                       {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
+                       {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE}})
+        .op<D3DTRIANGLE>(D3DOP_TRIANGLE, {floor[0], floor[1]})
+        .renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, 0}})
+        .op<D3DLINE>(D3DOP_LINE, {line})
+        .exit();
+    ASSERT_EQ(executeThrough(writer, viewport), DD_OK);
+
+    // A point of the floor z units in front of the eye is on row 120 (1 + 0.915 / z); the
+    // near plane is at z = 1, row 230; its far edge at z = 8, row 134.
+    const SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 100, 190, red);   // z 1.6, u 0.42
+    EXPECT_PIXEL_COLOUR(pixels, 100, 150, green); // z 3.7, u 0.61
+    EXPECT_PIXEL_COLOUR(pixels, 100, 125, blue);  // beyond the far edge
+    EXPECT_PIXEL_COLOUR(pixels, 100, 236, blue);  // short of the near plane
+    // The line runs down the middle from row 129 (z 6) to the near plane at row 175.
+    auto lineAt = [&](DWORD y) {
+        bool seen = false;
+        for (DWORD x = 159; x <= 161; ++x)
+            seen |= rgbAt(pixels, x, y) == yellow.rgb;
+        return seen;
+    };
+    EXPECT_TRUE(lineAt(160)) << "the line is not drawn in front of the near plane";
+    EXPECT_FALSE(lineAt(180)) << "the line reaches short of the near plane";
+}
+
 // What the buffer names must exist: a matrix handle never made, a transform outside the
 // three, and a PROCESSVERTICES reading past the vertices stop the buffer there.
 TEST_F(Device1Transform, HandlesThatNameNothingAndRangesPastTheVerticesAreRefused)
