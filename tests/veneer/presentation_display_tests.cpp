@@ -262,3 +262,197 @@ TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
 }
 
 } // namespace
+
+namespace {
+
+// Palette animation on an 8-bit flip chain as games drive it: frames written through either
+// interface version or by blits, the back buffer looked at through a read-only Lock before or
+// after them, the entries changed (or a new palette set) with nothing written before the Flips
+// that must show them: an unchanged frame is shown again through the new entries, by both
+// buffers in turn.
+enum class FrameWrite { none, lock1, lock7, blt };
+struct PaletteVariant {
+    const char *name;
+    const wchar_t *presentation;
+    FrameWrite frames;
+    bool readOnlyBefore, readOnlyAfter;
+    // The entries change while the last frame's upload waits for its Flip.
+    bool changeWhilePostponed;
+    // Frames written after the entries changed (the same indices again).
+    int framesAfter;
+    // How many times the entries change, with a Flip between.
+    int changes;
+    // The change is a new palette set on the primary instead of new entries.
+    bool newPalette = false;
+    // Another primary surface made and released after the chain (the library's table of
+    // surfaces then lists the back buffer before the front buffer).
+    bool passingPrimary = false;
+};
+
+const PaletteVariant paletteVariants[] = {
+    {"v1 frames, read-only after", L"windowed", FrameWrite::lock1, false, true, false, 0, 1},
+    {"read-only before frames", L"application", FrameWrite::lock1, true, false, false, 0, 1},
+    {"v7 frame postponed, read-only", L"application", FrameWrite::lock7, false, true, true, 0, 1},
+    {"three changes, blt frames", L"application", FrameWrite::blt, false, true, false, 2, 3},
+    {"new palette", L"application", FrameWrite::lock1, false, false, false, 0, 2, true},
+    {"new palette, v7 frames", L"application", FrameWrite::lock7, false, true, false, 0, 2, true},
+    {"after a passing primary", L"application", FrameWrite::lock1, false, true, false, 0, 2, false, true},
+};
+
+class PaletteAnimation : public testing::TestWithParam<PaletteVariant> {};
+
+void writeFrame(FrameWrite how, IDirectDrawSurface *back, IDirectDrawSurface7 *back7, BYTE index)
+{
+    if (how == FrameWrite::lock1) {
+        DDSURFACEDESC locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(back->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (DWORD y = 0; y < locked.dwHeight; ++y)
+            memset(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch, index, locked.dwWidth);
+        ASSERT_EQ(back->Unlock(locked.lpSurface), DD_OK);
+    } else if (how == FrameWrite::lock7) {
+        DDSURFACEDESC2 locked = {};
+        locked.dwSize = sizeof(locked);
+        ASSERT_EQ(back7->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (DWORD y = 0; y < locked.dwHeight; ++y)
+            memset(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch, index, locked.dwWidth);
+        ASSERT_EQ(back7->Unlock(nullptr), DD_OK);
+    } else if (how == FrameWrite::blt) {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = index;
+        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+}
+
+TEST_P(PaletteAnimation, ChangedEntriesReachTheScreen)
+{
+    const PaletteVariant &v = GetParam();
+    SettingsFile file{{L"presentation", v.presentation}, {L"display", L"application"}, {L"scaling", L"fit"}};
+    HWND window = makeGameWindow();
+    IDirectDraw *directDraw = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    IDirectDrawSurface *primary = nullptr;
+    ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    PALETTEENTRY entries[256] = {};
+    entries[1] = {0xFF, 0, 0, 0};
+    IDirectDrawPalette *palette = nullptr;
+    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    IDirectDrawSurface *back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    IDirectDrawSurface7 *back7 = nullptr;
+    ASSERT_EQ(back->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&back7)), S_OK);
+    if (v.passingPrimary) {
+        DDSURFACEDESC single = {};
+        single.dwSize = sizeof(single);
+        single.dwFlags = DDSD_CAPS;
+        single.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        IDirectDrawSurface *passing = nullptr;
+        if (directDraw->CreateSurface(&single, &passing, nullptr) == DD_OK)
+            passing->Release();
+    }
+    auto readOnly = [&] {
+        DDSURFACEDESC looked = {};
+        looked.dwSize = sizeof(looked);
+        ASSERT_EQ(back->Lock(nullptr, &looked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        ASSERT_EQ(back->Unlock(looked.lpSurface), DD_OK);
+    };
+    POINT at = {100, 100};
+    ClientToScreen(window, &at);
+    auto screenShows = [&](uint32_t colour) {
+        std::string failures;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            pumpMessages();
+            const uint32_t seen = screenPixel(at.x, at.y);
+            if (seen == colour)
+                return std::string();
+            char line[64];
+            snprintf(line, sizeof(line), "expected %06x, seen %06x", colour, seen);
+            failures = line;
+            Sleep(20);
+        }
+        return failures;
+    };
+
+    if (v.readOnlyBefore)
+        readOnly();
+    const int frames = v.frames == FrameWrite::none ? 0 : 3;
+    for (int frame = 0; frame < frames; ++frame) {
+        writeFrame(v.frames, back, back7, 1);
+        if (!(v.changeWhilePostponed && frame == frames - 1)) {
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        }
+    }
+    if (v.frames == FrameWrite::none) {
+        // Both buffers show index 1 through the primary's own Lock.
+        for (int buffer = 0; buffer < 2; ++buffer) {
+            DDSURFACEDESC locked = {};
+            locked.dwSize = sizeof(locked);
+            ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+            for (DWORD y = 0; y < locked.dwHeight; ++y)
+                memset(static_cast<BYTE *>(locked.lpSurface) + y * locked.lPitch, 1, locked.dwWidth);
+            ASSERT_EQ(primary->Unlock(locked.lpSurface), DD_OK);
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        }
+    }
+    if (!v.changeWhilePostponed) {
+        EXPECT_EQ(screenShows(0xFF0000), "") << "before";
+    }
+    if (v.readOnlyAfter)
+        readOnly();
+    const uint32_t colours[] = {0x00FF00, 0x0000FF, 0xFFFF00};
+    for (int change = 0; change < v.changes; ++change) {
+        PALETTEENTRY next = {BYTE(colours[change] >> 16), BYTE(colours[change] >> 8), BYTE(colours[change]), 0};
+        if (v.newPalette) {
+            entries[1] = next;
+            palette->Release();
+            palette = nullptr;
+            ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+            ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+        } else {
+            ASSERT_EQ(palette->SetEntries(0, 1, 1, &next), DD_OK);
+        }
+        SCOPED_TRACE(change);
+        if (!v.changeWhilePostponed) {
+            EXPECT_EQ(screenShows(colours[change]), "") << "after the change, before a Flip";
+        }
+        Sleep(300);
+        for (int flip = 0; flip < 3; ++flip) {
+            if (flip < v.framesAfter)
+                writeFrame(v.frames, back, back7, 1);
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            SCOPED_TRACE(flip);
+            EXPECT_EQ(screenShows(colours[change]), "");
+            Sleep(50);
+            EXPECT_EQ(screenShows(colours[change]), "") << "a while after";
+        }
+    }
+    back7->Release();
+    back->Release();
+    palette->Release();
+    primary->Release();
+    directDraw->RestoreDisplayMode();
+    directDraw->Release();
+    DestroyWindow(window);
+    pumpMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PaletteAnimation, testing::ValuesIn(paletteVariants),
+                         [](const testing::TestParamInfo<PaletteVariant> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,7 +1,7 @@
 // On the screen, through the library as a game uses it: Unlock converts only the pages
-// written since the watch was last reset, and the rest of the picture stays as it was shown;
-// the primary locked through IDirectDrawSurface keeps its watch, so that a write through a
-// pointer kept from an earlier Lock is shown at the next Unlock.
+// that differ from what was last converted, and the rest of the picture stays as it was shown;
+// a write through a pointer kept from an earlier Lock of the primary is shown at the next
+// Unlock.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <ddraw.h>
@@ -178,7 +178,7 @@ TEST_F(LockOnScreen, TheFirstVersionShowsWritesThroughAKeptPointer)
     BYTE *pixels = showFrame(redIndex);
     ASSERT_NE(pixels, nullptr);
 
-    // Written between two Locks through IDirectDrawSurface, which leaves the watch alone.
+    // Written between two Locks through IDirectDrawSurface.
     DDSURFACEDESC locked = {};
     locked.dwSize = sizeof(locked);
     ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);

@@ -1,5 +1,5 @@
 // Unlock on a device of the test's own: every format of the conversion into the 32-bit
-// staging copy and on to the GPU, the band of changed pages, the primary's accumulated watch,
+// staging copy and on to the GPU, the band of changed pages, the primary's accumulated changes,
 // the postponed upload of back buffers, compressed surfaces, mip levels and the re-upload.
 #include <thread>
 
@@ -263,7 +263,7 @@ TEST_F(Upload, ABackBufferUnlockedThroughTheLaterVersionsWaitsForTheNextDraw)
     EXPECT_EQ(back->isLocked, 1);
     EXPECT_EQ(gpuPixels(back).at(0), before);
 
-    // A second round: the watch was not reset, so the first round's page stays reported.
+    // A second round: the first round's page stays found until it is converted.
     pixels = lock4(back);
     put16(pixels, lastPixel, 0x001F);
     unlock4(back);
@@ -485,7 +485,7 @@ TEST_F(Upload, OnlyTheInternalValueSkipsTheLock)
 
 } // namespace
 
-// The game's own buffer has no watch over it: every Unlock converts every row, also what was
+// The game's own buffer has no copy to compare with: every Unlock converts every row, also what was
 // written outside any Lock, and a later device draw is read back into the buffer.
 TEST_F(Upload, TheGamesOwnBufferIsConvertedWholeAtEveryUnlock)
 {

@@ -19,7 +19,7 @@ class SurfaceMethodsWithDevice : public testdevice::Direct3D9TestDevice {
 protected:
     void SetUp() override
     {
-        // What DllMain would have done: the upload asks the write watch for changed pages.
+        // What DllMain would have done: the library refuses to start without the write watch.
         ASSERT_TRUE(lookUpWriteWatchOnce());
         Direct3D9TestDevice::SetUp();
     }

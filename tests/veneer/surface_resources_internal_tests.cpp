@@ -1,5 +1,5 @@
 // The parts of a surface no export shows yet: its Direct3D 9 objects on a device of the
-// test's own making, their release and re-creation, the write-watch marking of the re-upload,
+// test's own making, their release and re-creation, the whole re-upload,
 // the surface table and the resolver of surface pointers.
 #include <gtest/gtest.h>
 

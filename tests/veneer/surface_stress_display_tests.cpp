@@ -8,8 +8,11 @@
 //
 // VENEER_STRESS_SEEDS (seeds per configuration), VENEER_STRESS_STEPS (steps per seed) and
 // VENEER_STRESS_FIRST_SEED set the amount; scripts/stress runs many more than the test run.
-// Textures are not among the surfaces: writes through a kept pointer into a texture are left
-// to the texture tests.
+// VENEER_STRESS_TEXTURES=1 adds the textures (scripts/stress does).
+// Textures are among the surfaces (system- and video-memory, a mip-mapped one and, where the
+// device draws, one it renders into): the device samples them in textured quads, and what it
+// samples is what the texture held at its last Unlock, the library's own Unlocks inside Blt
+// and GetDC among them.
 #include "blt_screen_support.h"
 
 #include <d3d.h>
@@ -28,6 +31,7 @@ using namespace screen_support;
 
 constexpr DWORD modeWidth = 320, modeHeight = 240;
 constexpr DWORD offscreenWidth = 160, offscreenHeight = 120;
+constexpr DWORD textureSize = 64;
 // A pixel the model cannot predict: the edges of a drawn quad.
 constexpr std::uint32_t anyValue = 0xFFFFFFFF;
 
@@ -73,6 +77,7 @@ struct Surface {
     int block = 0;
     bool primary = false;
     bool renderTarget = false;
+    bool texture = false;
 };
 
 class Stress : public ScreenFixture, public testing::WithParamInterface<Config> {
@@ -120,13 +125,14 @@ protected:
         palette = nullptr;
     }
 
-    void addSurface(const std::string &name, IDirectDrawSurface7 *s7, bool primary, bool renderTarget)
+    void addSurface(const std::string &name, IDirectDrawSurface7 *s7, bool primary, bool renderTarget, bool texture = false)
     {
         Surface s;
         s.name = name;
         s.s7 = s7;
         s.primary = primary;
         s.renderTarget = renderTarget;
+        s.texture = texture;
         EXPECT_EQ(s7->QueryInterface(IID_IDirectDrawSurface, reinterpret_cast<void **>(&s.s1)), S_OK);
         DDSURFACEDESC2 desc = {};
         desc.dwSize = sizeof(desc);
@@ -204,6 +210,33 @@ protected:
             ASSERT_EQ(directDraw->CreateSurface(&off, &surface, nullptr), DD_OK) << kind.name;
             addSurface(kind.name, surface, false, (kind.caps & DDSCAPS_3DDEVICE) != 0);
         }
+        const struct {
+            const char *name;
+            DWORD caps;
+            DWORD mipLevels;
+        } textures[] = {
+            {"system-memory texture", DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 0},
+            {"video-memory texture", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 0},
+            {"mip-mapped texture", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, 3},
+            {"render-target texture", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_3DDEVICE, 0},
+        };
+        for (const auto &kind : textures) {
+            if (!settingOf("VENEER_STRESS_TEXTURES", 0))
+                break;
+            // The device renders only at 16 and 32 bits.
+            if ((kind.caps & DDSCAPS_3DDEVICE) && bits == 8)
+                continue;
+            DDSURFACEDESC2 off = {};
+            off.dwSize = sizeof(off);
+            off.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | (kind.mipLevels ? DDSD_MIPMAPCOUNT : 0);
+            off.ddsCaps.dwCaps = kind.caps;
+            off.dwWidth = textureSize;
+            off.dwHeight = textureSize;
+            off.dwMipMapCount = kind.mipLevels;
+            IDirectDrawSurface7 *surface = nullptr;
+            ASSERT_EQ(directDraw->CreateSurface(&off, &surface, nullptr), DD_OK) << kind.name;
+            addSurface(kind.name, surface, false, (kind.caps & DDSCAPS_3DDEVICE) != 0, true);
+        }
         if (palette)
             ASSERT_EQ(front->SetPalette(palette), DD_OK);
         // The device draws at 16 and 32 bits: drawn colours have no palette index.
@@ -214,6 +247,11 @@ protected:
             ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), DD_OK);
             ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
             ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), DD_OK);
+            // Texel for pixel: point sampling of the top level, no wrap.
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT), DD_OK);
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT), DD_OK);
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_NONE), DD_OK);
+            ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP), DD_OK);
         }
         if (windowed) {
             POINT origin = {0, 0};
@@ -317,7 +355,7 @@ protected:
     void record(const std::string &step)
     {
         steps.push_back(std::to_string(stepNumber) + ": " + step);
-        if (steps.size() > 24)
+        if (steps.size() > 40)
             steps.pop_front();
     }
 
@@ -494,7 +532,10 @@ protected:
              << " ddfx " << fx.dwDDFX << (v1 ? " through version 1" : "");
         record(text.str());
 
-        looked(source);
+        // A texture read by the blitter is not unlocked: its kept-pointer texels wait for its
+        // own next Unlock.
+        if (!chain[source].texture)
+            looked(source);
         looked(destination);
         // What the blitter reads: the source as the model has it (a pixel of unknown value
         // makes every pixel it lands on unknown).
@@ -591,11 +632,68 @@ protected:
             }
     }
 
+    // A quad that samples a texture texel for pixel: each pixel of the render target takes the
+    // texel the texture held at its last Unlock. Texels written through a kept pointer since,
+    // and pixels where a rasteriser's half-pixel choice picks another texel, are not predicted.
+    void stepTexturedDraw()
+    {
+        std::vector<int> textures;
+        for (size_t i = 0; i < chain.size(); ++i)
+            if (chain[i].texture && int(i) != deviceTarget)
+                textures.push_back(int(i));
+        if (textures.empty())
+            return stepDeviceDraw();
+        const int t = textures[random() % textures.size()];
+        const Block &texels = blockOf(t);
+        const Block &target = blockOf(deviceTarget);
+        const RECT r = randomRect(std::min(target.width, texels.width), std::min(target.height, texels.height));
+        const LONG w = r.right - r.left, h = r.bottom - r.top;
+        const LONG tx = LONG(random() % (texels.width - w + 1)), ty = LONG(random() % (texels.height - h + 1));
+        const LONG x = LONG(random() % (target.width - w + 1)), y = LONG(random() % (target.height - h + 1));
+        std::ostringstream text;
+        text << "device DrawPrimitive sampling " << chain[t].name << " " << describe({tx, ty, tx + w, ty + h}) << " into "
+             << chain[deviceTarget].name << " " << describe({x, y, x + w, y + h});
+        record(text.str());
+        const float x0 = float(x) - 0.5f, y0 = float(y) - 0.5f, x1 = float(x + w) - 0.5f, y1 = float(y + h) - 0.5f;
+        const float u0 = float(tx) / float(texels.width), v0 = float(ty) / float(texels.height);
+        const float u1 = float(tx + w) / float(texels.width), v1 = float(ty + h) / float(texels.height);
+        struct Vertex {
+            float x, y, z, rhw;
+            DWORD colour;
+            float u, v;
+        } quad[6] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, u0, v0}, {x1, y0, 0.5f, 1, 0xFFFFFFFF, u1, v0},
+                     {x0, y1, 0.5f, 1, 0xFFFFFFFF, u0, v1}, {x1, y0, 0.5f, 1, 0xFFFFFFFF, u1, v0},
+                     {x1, y1, 0.5f, 1, 0xFFFFFFFF, u1, v1}, {x0, y1, 0.5f, 1, 0xFFFFFFFF, u0, v1}};
+        ASSERT_EQ(device->SetTexture(0, chain[t].s7), DD_OK);
+        ASSERT_EQ(device->BeginScene(), DD_OK);
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad, 6, 0), DD_OK);
+        ASSERT_EQ(device->EndScene(), DD_OK);
+        ASSERT_EQ(device->SetTexture(0, nullptr), DD_OK);
+        auto sampled = [&](LONG i, LONG j) {
+            const size_t at = size_t(ty + i) * texels.width + tx + j;
+            return texels.keptSinceLooked[at] ? anyValue : texels.pixels[at];
+        };
+        std::vector<std::uint32_t> values(size_t(w) * h);
+        for (LONG i = 0; i < h; ++i)
+            for (LONG j = 0; j < w; ++j) {
+                std::uint32_t v = sampled(i, j);
+                const bool edge = i == 0 || j == 0 || i == h - 1 || j == w - 1;
+                if (edge || sampled(i - 1, j) != v || sampled(i + 1, j) != v || sampled(i, j - 1) != v || sampled(i, j + 1) != v)
+                    v = anyValue;
+                values[size_t(i) * w + j] = v;
+            }
+        for (LONG i = 0; i < h; ++i)
+            for (LONG j = 0; j < w; ++j)
+                modelDeviceWrite(deviceTarget, x + j, y + i, values[size_t(i) * w + j]);
+    }
+
     void stepSwitchTarget()
     {
         int next = deviceTarget;
-        const int candidates[] = {windowed ? -1 : 1, indexOf("video-memory 3D surface"), indexOf("system-memory 3D surface")};
-        next = candidates[random() % 3];
+        const int textureTarget = indexOf("render-target texture");
+        const int candidates[] = {windowed ? -1 : 1, indexOf("video-memory 3D surface"), indexOf("system-memory 3D surface"),
+                                  chain[textureTarget].name == "render-target texture" ? textureTarget : -1};
+        next = candidates[random() % 4];
         if (next < 0)
             next = indexOf("video-memory 3D surface");
         record("SetRenderTarget(" + chain[next].name + ")");
@@ -697,8 +795,10 @@ protected:
                 stepCopy();
             else if (roll < 66 && device)
                 stepDeviceClear();
-            else if (roll < 72 && device)
+            else if (roll < 69 && device)
                 stepDeviceDraw();
+            else if (roll < 72 && device)
+                stepTexturedDraw();
             else if (roll < 75 && device)
                 stepSwitchTarget();
             else if (roll < 84 && !windowed)

@@ -110,8 +110,8 @@ void copyRowsIntoDib(const std::uint8_t *pixels, std::size_t rowBytes, std::uint
 
 // Writes into the surface exactly the pixels that differ between the DIB and the snapshot
 // taken of it when it was filled, that is what GDI drew since; every other pixel of the
-// surface is left untouched (not even written with its own value, so that the write watch
-// reports only the pages GDI reached). width pixels of bytesPerPixel bytes per row. Returns
+// surface is left untouched (not even written with its own value, so that the page comparison
+// finds only the pages GDI reached). width pixels of bytesPerPixel bytes per row. Returns
 // the number of pixels written.
 std::size_t copyChangedDibPixels(const std::uint8_t *dib, const std::uint8_t *snapshot,
                                  std::size_t dibPitch, std::uint8_t *pixels,

@@ -315,7 +315,7 @@ RowBand changedRowBand(const SurfaceGeometry &geometry, const void *pixelMemory,
     const std::uint64_t bpp = geometry.bytesPerPixel;
     if (pageCount == 0 || width == 0 || height == 0 || bpp == 0 || pageSize == 0)
         return {0, 0};
-    // GetWriteWatch lists pages in ascending order; the lowest and the highest are taken
+    // The comparison lists pages in ascending order; the lowest and the highest are taken
     // anyway, so that no listed page can fall outside the band.
     std::uintptr_t lowest = reinterpret_cast<std::uintptr_t>(pages[0]);
     std::uintptr_t highest = lowest;

@@ -1,5 +1,5 @@
 #pragma once
-// Unlock's side of the write watch: which rows of the staging copy the changed pages touch,
+// Unlock's side of the page comparison: which rows of the staging copy the changed pages touch,
 // and the conversion of the game's pixels into that copy (A8R8G8B8, bytes blue, green, red,
 // alpha). This runs on every Unlock of every surface, so the row loops come in SSE2 and AVX2
 // builds written with intrinsics (their speed does not hang on the optimisation level),
@@ -9,13 +9,14 @@
 //     PixelConversion conversion = selectPixelConversion({d3dFormat, dwRGBBitCount, masks});
 //     setPalette(conversion, palette ? bytes of its 256 PALETTEENTRY : nullptr);
 //     SurfaceGeometry geometry{dwWidth, dwHeight, dwRGBBitCount / 8};
-//     pixelBytes(geometry, watched);                 // the length to watch and reset
-//     GetWriteWatch(0, pixelMemory, watched, writeWatchAddresses, &count, &pageSize);
-//     RowBand band = changedRowBand(geometry, pixelMemory, writeWatchAddresses, count, pageSize);
+//     pixelBytes(geometry, compared);                // the length to compare
+//     count = findChangedPages(pixelMemory, convertedCopy, compared, pageSize, stale,
+//                              changedPageAddresses, capacity);
+//     RowBand band = changedRowBand(geometry, pixelMemory, changedPageAddresses, count, pageSize);
 //     LockRect over (0, band.firstRow) - (dwWidth, band.endRow), then
-//     convertChangedPages(conversion, geometry, pixelMemory, writeWatchAddresses, count,
+//     convertChangedPages(conversion, geometry, pixelMemory, changedPageAddresses, count,
 //                         pageSize, band, locked.pBits, locked.Pitch);
-// Compressed surfaces skip the watch: copyCompressedSurface into the whole locked level.
+// Compressed surfaces skip the comparison: copyCompressedSurface into the whole locked level.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +95,7 @@ struct SurfaceGeometry {
     std::uint32_t bytesPerPixel;  // dwRGBBitCount / 8
 };
 
-// width x height x bytesPerPixel: the pixel bytes the game owns, the length of the watch
+// width x height x bytesPerPixel: the pixel bytes the game owns, the length of the comparison
 // and of every whole-surface copy. False when it does not fit in size_t.
 bool pixelBytes(const SurfaceGeometry &geometry, std::size_t &bytes);
 

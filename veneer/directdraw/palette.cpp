@@ -51,55 +51,40 @@ void detachPaletteFromSurfaces(PaletteObject *palette)
     }
 }
 
-// The first pixels bytes of the surface written onto themselves, so that the write watch
-// reports every page they lie in. A volatile access per page: the compiler removes a plain
-// self-copy, and the watch would then see nothing.
-void markPagesWritten(BYTE *pixels, SIZE_T bytes)
-{
-    constexpr SIZE_T pageSize = 4096;
-    for (SIZE_T offset = 0; offset < bytes; offset += pageSize) {
-        volatile BYTE *page = pixels + offset;
-        *page = *page;
-    }
-    if (bytes > 0) {
-        volatile BYTE *last = pixels + bytes - 1;
-        *last = *last;
-    }
-}
-
 // The hook through which palette animation reaches the screen: the surface's Lock and the
-// version-1 Unlock, with apiLock held, convert every written page through the new entries
-// at once, and Unlock of the primary surface raises presentPending.
+// version-1 Unlock, with apiLock held, convert every pixel through the new entries at once
+// (a stale copy counts every page as changed), and Unlock of the primary surface raises
+// presentPending.
 void reconvertSurfaceThroughPalette(SurfaceObject *surface)
 {
     surface->lockUnderApiLock(SurfaceForm::surface4, nullptr, &surface->surfaceDesc, DDLOCK_WRITEONLY);
-    if (surface->pixelMemory) {
-        SIZE_T bytes = SIZE_T(surface->surfaceDesc.dwWidth) * surface->surfaceDesc.dwHeight;
-        if (bytes > surface->pixelMemoryBytes)
-            bytes = surface->pixelMemoryBytes;
-        markPagesWritten(surface->pixelMemory, bytes);
-        surface->convertedCopyStale = 1;
-    }
+    surface->convertedCopyStale = 1;
     surface->unlockUnderApiLock(SurfaceForm::surface1);
 }
 
-// Palette animation: only the first primary surface or back buffer that shows this palette
-// is converted and presented again; an off-screen surface waits for its own next Unlock.
+} // namespace
+
 void refreshScreenShowingPalette(PaletteObject *palette)
 {
+    // The screen is the primary surface, wherever the table lists it; a back buffer only
+    // where no primary shows this palette (its Flip converts it again in any case).
+    SurfaceObject *chosen = nullptr;
     LONG count = surfaceCount;
     for (LONG slot = 0; slot < count; slot++) {
         SurfaceObject *surface = SurfaceTable[slot];
         if (!surface || surface->palette != palette)
             continue;
-        if (surface->surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)) {
-            reconvertSurfaceThroughPalette(surface);
-            return;
+        const DWORD caps = surface->surfaceDesc.ddsCaps.dwCaps;
+        if (caps & DDSCAPS_PRIMARYSURFACE) {
+            chosen = surface;
+            break;
         }
+        if ((caps & DDSCAPS_BACKBUFFER) && !chosen)
+            chosen = surface;
     }
+    if (chosen)
+        reconvertSurfaceThroughPalette(chosen);
 }
-
-} // namespace
 
 const ServedInterface<PaletteObject> PaletteObject::servedInterfaces[1] = {
     served<PaletteObject, IDirectDrawPalette>(IID_IDirectDrawPalette),

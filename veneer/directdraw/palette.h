@@ -43,3 +43,8 @@ private:
     PaletteObject *previousLive = nullptr;
     PaletteObject *nextLive = nullptr;
 };
+
+// Palette animation: the first primary surface or back buffer that shows this palette is
+// converted through its entries and presented again at once; an off-screen surface waits for
+// its own next Unlock. Under apiLock.
+void refreshScreenShowingPalette(PaletteObject *palette);

@@ -343,14 +343,16 @@ HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
     if (layout->allocationBytes > pixelMemoryBytes) {
         const bool compared = convertedCopy != nullptr;
         BYTE *block = static_cast<BYTE *>(
-            VirtualAlloc(nullptr, layout->allocationBytes,
-                         MEM_RESERVE | MEM_COMMIT | (compared ? 0 : MEM_WRITE_WATCH), PAGE_READWRITE));
-        BYTE *copy = compared ? static_cast<BYTE *>(VirtualAlloc(nullptr, layout->allocationBytes,
-                                                                  MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
+            VirtualAlloc(nullptr, layout->allocationBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        // From the heap, as at creation: the final Release gives it back there.
+        BYTE *copy = compared ? static_cast<BYTE *>(
+                                    HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, layout->allocationBytes))
                               : nullptr;
         if (!block || (compared && !copy)) {
             if (block)
                 VirtualFree(block, 0, MEM_RELEASE);
+            if (copy)
+                HeapFree(GetProcessHeap(), 0, copy);
             return DDERR_OUTOFMEMORY;
         }
         // Only the block of the latest Lock is kept: one given way to before is older still.
@@ -358,7 +360,7 @@ HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
             VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);
         retiredPixelMemory = pixelMemory;
         if (convertedCopy)
-            VirtualFree(convertedCopy, 0, MEM_RELEASE);
+            HeapFree(GetProcessHeap(), 0, convertedCopy);
         pixelMemory = block;
         convertedCopy = copy;
         pixelMemoryBytes = layout->allocationBytes;

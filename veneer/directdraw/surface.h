@@ -187,7 +187,7 @@ struct SurfaceDcState {
 constexpr DWORD privateDataSlots = 100;
 
 // The one implementation object of a surface. It owns the application-visible pixels
-// (write-watched virtual memory, rows packed) and the Direct3D 9 objects that stand for the
+// (virtual memory, rows packed) and the Direct3D 9 objects that stand for the
 // surface on direct3DDevice9. It lives while its own count or the sum of its proxies' counts
 // is non-zero. Every member is read and written under apiLock.
 class SurfaceObject final : public SurfaceMethods<SurfaceObject, Surface1Version>,
@@ -245,7 +245,7 @@ public:
     DDGAMMARAMP gammaRamp = {};
     BYTE *pixelMemory = nullptr;
     // pixelMemory is the game's own buffer (CreateSurface or SetSurfaceDesc with
-    // DDSD_LPSURFACE): no write watch covers it, so every Unlock converts every row, and
+    // DDSD_LPSURFACE): no copy is compared with it, so every Unlock converts every row, and
     // nothing of the library frees it.
     bool pixelMemoryIsCallers = false;
     // The pitch the game gave its buffer where its rows lie further apart than packed rows;

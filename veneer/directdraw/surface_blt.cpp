@@ -137,7 +137,7 @@ public:
     {
         if (staged) {
             settleDeviceContext(surface);
-            watchSettled = prepareStagedBlit(surface);
+            prepareStagedBlit(surface);
         } else {
             lockForBlit(surface, nullptr);
         }
@@ -147,7 +147,7 @@ public:
     void finish(const RECT &written)
     {
         if (staged)
-            finishStagedBlit(surface, written, watchSettled);
+            finishStagedBlit(surface, written);
         else
             unlockForBlit(surface, form);
     }
@@ -156,7 +156,6 @@ private:
     SurfaceObject &surface;
     BltForm form;
     bool staged;
-    bool watchSettled = false;
 };
 
 void colorFill(SurfaceObject &surface, const RECT &rect, DWORD fill, BltForm form)
@@ -301,6 +300,9 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
     if (isRenderTarget(source)) {
         lockForBlit(source, &sourceRect);
         source.unlockUnderApiLock(SurfaceForm::surface4);
+    } else if ((source.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) && source.gpuWritten && direct3DDevice9) {
+        // So is a texture the device rendered into.
+        readBackDrawnTexture(source);
     }
     if (source.surfaceDesc.ddpfPixelFormat.dwFourCC != 0) {
         copyCompressed(destination, source, form);

@@ -3,7 +3,7 @@
 // snapshot of what they were filled with, and ReleaseDC writes into pixelMemory exactly the
 // pixels that differ from it: what GDI drew, nothing else. So GDI never sees stale or
 // made-up colours, pixels the game or the device changed meanwhile are not overwritten, and
-// the write watch reports only the pages GDI reached.
+// the page comparison finds only the pages GDI reached.
 #include "directdraw/surface_dc.h"
 
 #include <cstdint>

@@ -13,13 +13,13 @@
 namespace {
 
 // How a back buffer's postponed upload is completed: IDirectDrawSurface7 converts the pages
-// written since its watch was last reset, the earlier versions the whole surface.
+// that differ from what was last converted, the earlier versions the whole surface.
 enum class PostponedUpload { wholeSurface, writtenPages };
 
 // Two surfaces can trade their memory and Direct3D 9 surfaces only when both describe the
 // same pixels: a differently sized partner would leave each descriptor over memory of the
 // other's size. A game's own buffer stays with the surface it was given to, and memory that
-// is compared does not trade with memory that is watched.
+// is compared does not trade with memory that is not.
 bool sameLayout(const SurfaceObject &a, const SurfaceObject &b)
 {
     const DDSURFACEDESC2 &x = a.surfaceDesc, &y = b.surfaceDesc;
@@ -51,12 +51,13 @@ HRESULT findExchangePartners(SurfaceObject &front, SurfaceObject *&first, Surfac
 }
 
 // What the surfaces trade: the memory (and the descriptor's pointer to it) with the copy it is
-// compared with, whether the GPU or the staging copy holds newer pixels, the staging copy and
+// compared with and the palette that copy was converted through, whether the GPU or the staging copy holds newer pixels, the staging copy and
 // the render target. Everything else stays.
 struct FlipContents {
     BYTE *pixelMemory;
     BYTE *convertedCopy;
     LONG convertedCopyStale;
+    PALETTEENTRY convertedPalette[256];
     LONG gpuWritten;
     LONG stagingAhead;
     LONG blitsUnconverted;
@@ -66,8 +67,11 @@ struct FlipContents {
 
 FlipContents takeContents(const SurfaceObject &surface)
 {
-    return {surface.pixelMemory, surface.convertedCopy, surface.convertedCopyStale, surface.gpuWritten,
-            surface.stagingAhead, surface.blitsUnconverted, surface.sysmemSurface, surface.renderTarget};
+    FlipContents contents = {surface.pixelMemory, surface.convertedCopy, surface.convertedCopyStale, {},
+                             surface.gpuWritten, surface.stagingAhead, surface.blitsUnconverted,
+                             surface.sysmemSurface, surface.renderTarget};
+    memcpy(contents.convertedPalette, surface.convertedPalette, sizeof contents.convertedPalette);
+    return contents;
 }
 
 void giveContents(SurfaceObject &surface, const FlipContents &contents)
@@ -75,6 +79,7 @@ void giveContents(SurfaceObject &surface, const FlipContents &contents)
     surface.pixelMemory = contents.pixelMemory;
     surface.convertedCopy = contents.convertedCopy;
     surface.convertedCopyStale = contents.convertedCopyStale;
+    memcpy(surface.convertedPalette, contents.convertedPalette, sizeof surface.convertedPalette);
     surface.surfaceDesc.lpSurface = contents.pixelMemory;
     surface.gpuWritten = contents.gpuWritten;
     surface.stagingAhead = contents.stagingAhead;
@@ -197,7 +202,7 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
         if (!back || !back->uploadDeferred)
             continue;
         if (postponed == PostponedUpload::wholeSurface)
-            markEveryPixelPageWritten(*back);
+            markEveryPixelChanged(*back);
         completeDeferredUpload(back);
     }
 

@@ -15,7 +15,7 @@
 namespace {
 
 // Lock and Unlock of IDirectDrawSurface4 and IDirectDrawSurface7 differ from the first three
-// versions in the descriptor, the primary's watch and the postponed upload.
+// versions in the descriptor and the postponed upload.
 enum class LockForm { surface1, surface4 };
 
 LockForm lockFormOf(SurfaceForm form)
@@ -129,7 +129,7 @@ HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
     flushBatch();
     if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_BACKBUFFER) {
         // A back buffer drawn through the later versions waits for the next Flip or device
-        // draw; the lock stays open, so that its pages keep accumulating in the watch.
+        // draw; the lock stays open, and the comparison then finds every page written since.
         if (form == LockForm::surface4 && !surface.forcedUpload) {
             surface.uploadDeferred = 1;
             return DD_OK;

@@ -4,13 +4,11 @@
 
 class SurfaceObject;
 
-// The changed pages GetWriteWatch reports to one Unlock. Fixed, so that no Unlock allocates;
+// The changed pages the comparison finds for one Unlock. Fixed, so that no Unlock allocates;
 // beyond this many changed pages the rest wait for the next full upload.
-constexpr ULONG writeWatchCapacity = 12300;
-extern PVOID writeWatchAddresses[writeWatchCapacity];
+constexpr ULONG changedPageCapacity = 12300;
+extern PVOID changedPageAddresses[changedPageCapacity];
 
-// Writes every page of the surface's pixels onto itself, so that the write watch reports all
-// of them and the next Unlock converts the whole surface (a palette change, a re-upload).
-// Each page gets a volatile read and write: a plain self-copy is removed by the compiler,
-// and the watch would then see nothing.
-void markEveryPixelPageWritten(SurfaceObject &surface);
+// Makes the next conversion of the surface take every pixel (a re-upload, a postponed upload
+// of the earlier versions): its copy as last converted counts as stale.
+void markEveryPixelChanged(SurfaceObject &surface);

@@ -47,6 +47,10 @@ HRESULT SurfaceObject::setPalette(LPDIRECTDRAWPALETTE lpDDPalette)
         palette = given;
         return DDERR_OUTOFMEMORY;
     }
+    // A new palette on the screen shows at once, as new entries do.
+    if (given && surfaceDesc.ddpfPixelFormat.dwRGBBitCount == 8 &&
+        (surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)))
+        refreshScreenShowingPalette(given);
     return DD_OK;
 }
 

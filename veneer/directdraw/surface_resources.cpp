@@ -170,8 +170,8 @@ void SurfaceObject::recreateResources()
     // The new render target is empty: Lock must not read it back over the pixels.
     gpuWritten = 0;
     lockUnderApiLock(SurfaceForm::surface4, nullptr, &surfaceDesc, 0);
-    // Every page counts as written, so that Unlock uploads all of it.
-    markEveryPixelPageWritten(*this);
+    // Every page counts as changed, so that Unlock uploads all of it.
+    markEveryPixelChanged(*this);
     unlockUnderApiLock(SurfaceForm::surface4);
     gpuWritten = 0;
     InterlockedExchange(&presentPending, 0);

@@ -16,11 +16,11 @@
 #include "directdraw/surface.h"
 #include "directdraw/surface_lock.h"
 
-PVOID writeWatchAddresses[writeWatchCapacity];
+PVOID changedPageAddresses[changedPageCapacity];
 
 namespace {
 
-// The page size the comparison works in; any size would do, this one is the watch's.
+// The page size the comparison works in; any size would do, this one is the system's.
 constexpr ULONG comparedPageSize = 4096;
 
 SurfaceGeometry geometryOf(const SurfaceObject &surface)
@@ -226,7 +226,7 @@ ULONG_PTR comparePages(SurfaceObject &surface, SIZE_T bytes, ULONG pageSize)
     }
     const ULONG_PTR count = findChangedPages(surface.pixelMemory, surface.convertedCopy, bytes, pageSize,
                                              surface.convertedCopyStale != 0,
-                                             const_cast<const void **>(writeWatchAddresses), writeWatchCapacity);
+                                             const_cast<const void **>(changedPageAddresses), changedPageCapacity);
     surface.convertedCopyStale = 0;
     return count;
 }
@@ -241,7 +241,7 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
         return StagingResult::nothingChanged;
     }
 
-    const RowBand band = changedRowBand(geometry, surface.pixelMemory, writeWatchAddresses,
+    const RowBand band = changedRowBand(geometry, surface.pixelMemory, changedPageAddresses,
                                         count, pageSize);
     // The compared pages are in the copy now: a failed conversion must not leave them there.
     if (band.empty() || !stagingCovers(surface, holder)) {
@@ -256,7 +256,7 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
         surface.convertedCopyStale = 1;
         return StagingResult::notConverted;
     }
-    convertChangedPages(conversion, geometry, surface.pixelMemory, writeWatchAddresses, count,
+    convertChangedPages(conversion, geometry, surface.pixelMemory, changedPageAddresses, count,
                           pageSize, band, locked.pBits, locked.Pitch);
     unlockStaging(surface, holder, rows.top, rows.bottom);
     // Whatever blits left unconverted was among the compared pages.
@@ -264,7 +264,7 @@ StagingResult convertReportedPages(SurfaceObject &surface, const StagingHolder &
     return StagingResult::converted;
 }
 
-// The game's own buffer has no watch over it: every row is converted.
+// The game's own buffer has no copy to compare with: every row is converted.
 StagingResult convertEveryRow(SurfaceObject &surface, const StagingHolder &holder)
 {
     const SurfaceGeometry geometry = geometryOf(surface);
@@ -288,7 +288,7 @@ StagingResult convertEveryRow(SurfaceObject &surface, const StagingHolder &holde
     return StagingResult::converted;
 }
 
-// Block-compressed surfaces are copied whole at every Unlock; the watch plays no part.
+// Block-compressed surfaces are copied whole at every Unlock; no comparison plays a part.
 StagingResult copyCompressed(SurfaceObject &surface, const StagingHolder &holder)
 {
     const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
@@ -544,33 +544,16 @@ bool keepsStagingOnBlit(SurfaceObject &surface)
     return hasColorStaging(surface, holder) && stagingCovers(surface, holder);
 }
 
-bool prepareStagedBlit(SurfaceObject &surface)
+void prepareStagedBlit(SurfaceObject &surface)
 {
-    if (surface.gpuWritten) {
-        readBackDrawnColors(surface);
-        return true;
-    }
-    // Compared memory needs nothing: what the game wrote still differs from the copy and is
+    // Nothing else: what the game wrote still differs from the copy as last converted and is
     // found by the next conversion, and the blitter's own bytes are entered in the copy as
-    // they are converted. Nor does the game's own buffer, which is converted whole.
-    if (surface.convertedCopy || surface.pixelMemoryIsCallers)
-        return false;
-    // What the game wrote since the watch was last reset reaches the staging copy now, so
-    // that the watch can be reset after the blit without losing it.
-    const StagingHolder holder = {&surface, 0};
-    switch (convertIntoStaging(surface, holder)) {
-    case StagingResult::converted:
-        markStagingAhead(surface);
-        return true;
-    case StagingResult::nothingChanged:
-        return true;
-    case StagingResult::notConverted:
-        break;
-    }
-    return false;
+    // they are converted. The game's own buffer is converted whole.
+    if (surface.gpuWritten)
+        readBackDrawnColors(surface);
 }
 
-void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSettled)
+void finishStagedBlit(SurfaceObject &surface, const RECT &written)
 {
     // The screen is shown from its staging copy by the timer, which converts nothing.
     if (surface.convertedCopy && !surface.pixelMemoryIsCallers &&
@@ -578,7 +561,7 @@ void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSet
         surface.blitsUnconverted = 1;
         return;
     }
-    // A staging copy that cannot be written leaves the pages reported, for the next Unlock.
+    // A staging copy that cannot be written leaves the pixels to the next Unlock's conversion.
     if (!convertRectangle(surface, written))
         return;
     markStagingAhead(surface);
@@ -607,19 +590,10 @@ void uploadStagingAhead(SurfaceObject &surface)
     copyStagingToRenderTarget(surface);
 }
 
-void markEveryPixelPageWritten(SurfaceObject &surface)
+void markEveryPixelChanged(SurfaceObject &surface)
 {
-    if (!surface.pixelMemory)
-        return;
+    // Compressed surfaces and the game's own buffer are converted whole at every Unlock.
     surface.convertedCopyStale = 1;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    // Every byte the pixels take, compressed blocks too (their bit count is 0).
-    const SIZE_T bytes = surface.pixelBytes < surface.pixelMemoryBytes ? surface.pixelBytes
-                                                                       : surface.pixelMemoryBytes;
-    volatile BYTE *pixels = surface.pixelMemory;
-    for (SIZE_T offset = 0; offset < bytes; offset += system.dwPageSize)
-        pixels[offset] = pixels[offset];
 }
 
 void readBackDrawnTexture(SurfaceObject &surface)
@@ -640,6 +614,14 @@ void readBackDrawnTexture(SurfaceObject &surface)
         std::uint64_t(width) * height * (surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount / 8) >
             surface.pixelMemoryBytes)
         return;
+    // Texels written through a kept pointer since the last conversion go back over the drawing,
+    // as on other render targets.
+    BYTE *kept = nullptr;
+    if (holdsGameWrites(surface)) {
+        kept = static_cast<BYTE *>(malloc(watchedPixelBytes(surface)));
+        if (kept)
+            memcpy(kept, surface.pixelMemory, watchedPixelBytes(surface));
+    }
     d9::IDirect3DSurface9 *drawn = nullptr, *staged = nullptr;
     surface.texture->GetSurfaceLevel(0, &drawn);
     surface.sysmemTexture->GetSurfaceLevel(0, &staged);
@@ -656,8 +638,14 @@ void readBackDrawnTexture(SurfaceObject &surface)
         else if (bits == 16)
             reduceRowsIn(surface, locked);
         surface.sysmemTexture->UnlockRect(0);
+        if (kept) {
+            keepGameWritesOverReadBack(surface, kept);
+            direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
+            surface.stagingAhead = 0;
+        }
         markPixelsConverted(surface);
     }
+    free(kept);
 }
 
 void takeInGameWritesOverDrawing(SurfaceObject &surface)

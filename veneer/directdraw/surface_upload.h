@@ -11,7 +11,7 @@ class SurfaceObject;
 SIZE_T watchedPixelBytes(const SurfaceObject &surface);
 
 // The pages of pixelMemory that differ from its copy as last converted (all of them while the
-// copy is stale), listed in writeWatchAddresses and taken into the copy; pageSize is the unit.
+// copy is stale), listed in changedPageAddresses and taken into the copy; pageSize is the unit.
 // 0 for memory without a copy (the game's own buffer).
 ULONG_PTR findChangedPixelPages(SurfaceObject &surface, ULONG &pageSize);
 // After the library itself wrote pixelMemory to match the GPU (a read-back): the copy takes
@@ -40,11 +40,11 @@ bool hasColorStaging(const SurfaceObject &surface, const StagingHolder &holder);
 
 enum class StagingResult {
     converted,       // the staging copy is up to date and unlocked again
-    nothingChanged,  // the watch reported no page: the lock stays open
+    nothingChanged,  // the comparison found no page: the lock stays open
     notConverted,    // the staging copy could not be locked or covers no changed pixel
 };
 
-// Converts what the game changed (every page the watch reports; a compressed surface whole)
+// Converts what the game changed (every page the comparison finds; a compressed surface whole)
 // into the staging copy.
 StagingResult convertIntoStaging(SurfaceObject &surface, const StagingHolder &holder);
 
@@ -58,13 +58,11 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder);
 // at the next Flip, presentation or device draw, instead of at every call. Nothing is read
 // back from the GPU unless the device drew into the surface since.
 bool keepsStagingOnBlit(SurfaceObject &surface);
-// Before the blitter writes: what the device drew read back into pixelMemory, and on watched
-// memory the pages the game wrote since the watch was reset converted. True when the watch
-// may then be reset after the blit.
-bool prepareStagedBlit(SurfaceObject &surface);
-// After: the written rectangle converted into the staging copy, the watch reset when
-// watchSettled (the blitter's own writes need no second conversion), the upload left pending.
-void finishStagedBlit(SurfaceObject &surface, const RECT &written, bool watchSettled);
+// Before the blitter writes: what the device drew read back into pixelMemory.
+void prepareStagedBlit(SurfaceObject &surface);
+// After: the written rectangle converted into the staging copy (on compared memory, left to
+// the next conversion, which finds it by the comparison), the upload left pending.
+void finishStagedBlit(SurfaceObject &surface, const RECT &written);
 
 // Moves a staging copy that blits left ahead into the render target, before anything draws
 // on the GPU or shows the render target.
