@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "core/execute_buffer.h"
 #include "core/matrix_table.h"
+#include "core/near_plane_clip.h"
 #include "core/vertex_processing.h"
 #include "direct3d/device_core.h"
 #include "direct3d/device_methods.h"
@@ -58,16 +59,25 @@ private:
     void drawPoints(const ExecuteStep &step);
     void drawLines(const ExecuteStep &step);
     void drawTriangles(const ExecuteStep &step);
+    void drawClippedTriangles(const uint16_t *triangles, uint32_t count);
     void applyTextureColorKey();
 
     // Kept from call to call so that its storage is reused.
     ExecuteProgram program;
     // The transformed vertices the draws index: each Execute starts them as the buffer's
-    // vertex range read as D3DTLVERTEX, and PROCESSVERTICES writes its slots. inFront tells
-    // for each slot whether the game gave it (1), it was mapped onto the screen here (2) or
-    // it lies behind the eye (0), in which case nothing that uses it is drawn.
+    // vertex range read as D3DTLVERTEX, and PROCESSVERTICES writes its slots. places tells
+    // for each slot where it stands (VertexPlace): given by the game, or transformed here in
+    // front of the near plane, short of it or behind the eye, in which case clipSpace holds
+    // the position a triangle or line using it is clipped from.
     std::vector<TlVertex> transformed;
-    std::vector<uint8_t> inFront;
+    std::vector<uint8_t> places;
+    std::vector<ClipPosition> clipSpace;
+    // How this Execute's PROCESSVERTICES mapped clip space onto the screen, for the corners
+    // clipping makes.
+    ViewportMapping sceneMapping = {};
+    // The game did not ask for unclipped execution: what reaches past the near plane is
+    // clipped there.
+    bool nearPlaneClipping = true;
 
     friend class ComObject<Direct3DDeviceObject, DeviceMethods<Direct3DDeviceObject, Device1Version>>;
 };

@@ -31,7 +31,8 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     // Numbers past the last version-7 state have no translation and no room in the shadow.
     if (state == 0 || state >= renderStateShadowSize)
         return DD_OK;
-    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive)
+    const bool handleRebinds = state == RenderState7::TextureHandle && drawingState.textureHandleStale;
+    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive && !handleRebinds)
         return DD_OK;
     // The states a later interface version added mean nothing to this version's games.
     if (state > profile.lastTranslatedRenderState) {
@@ -60,9 +61,13 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
 
     switch (plan.kind) {
     case RenderStateKind::TextureHandle:
+        // A handle that names no surface may name a new one at the next set.
+        drawingState.textureHandleStale = value != 0 && !handleSurface;
         if (profile.executeBufferStates) {
             textureBound = handleSurface && handleSurface->texture;
             deviceRecord.direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : deviceRecord.whiteTexture);
+            drawingState.stageTextureBinding[0] = handleSurface;
+            drawingState.stageTextureStale[0] = false;
             break;
         }
         bindStageTexture(0, handleSurface);

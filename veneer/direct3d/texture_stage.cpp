@@ -59,10 +59,35 @@ void loadColorKeyConstants(SurfaceObject *surface)
     deviceRecord.direct3DDevice9->SetPixelShaderConstantF(5, upper, 1);
 }
 
+void forgetStageTexturesOf(SurfaceObject *surface, bool surfaceGoes)
+{
+    if (deviceShadow.renderStateShadow[RenderState7::TextureHandle] == uint32_t(uintptr_t(surface)))
+        drawingState.textureHandleStale = true;
+    bool flushed = false;
+    for (DWORD stage = 0; stage < stageCount; ++stage) {
+        if (drawingState.stageTextureBinding[stage] != surface)
+            continue;
+        if (!flushed) {
+            flushBatch();
+            flushed = true;
+        }
+        if (deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
+        drawingState.stageTextureStale[stage] = true;
+        if (surfaceGoes)
+            drawingState.stageTextureBinding[stage] = nullptr;
+    }
+}
+
 void DeviceCore::bindStageTexture(DWORD stage, SurfaceObject *surface)
 {
-    if (stage < stageCount)
+    if (stage < stageCount) {
+        if (drawingState.stageTextureStale[stage]) {
+            flushBatch();
+            drawingState.stageTextureStale[stage] = false;
+        }
         drawingState.stageTextureBinding[stage] = surface;
+    }
     if (surface && surface->texture) {
         deviceRecord.direct3DDevice9->SetTexture(stage, surface->texture);
         textureBound = true;

@@ -9,6 +9,7 @@
 #include "common/api_lock.h"
 #include "core/surface_layout.h"
 #include "direct3d/device_state.h"
+#include "direct3d/texture_stage.h"
 #include "directdraw/clipper.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
@@ -551,6 +552,7 @@ void SurfaceObject::destroy()
     ApiLockGuard lock;
     if (drawingState.currentRenderTarget == this)
         drawingState.currentRenderTarget = nullptr;
+    forgetStageTexturesOf(this, true);
     // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
     // not be freed.
     if (dcState.dc)

@@ -5,6 +5,7 @@
 #include "common/api_lock.h"
 #include "common/direct3d9_helpers.h"
 #include "core/surface_layout.h"
+#include "direct3d/texture_stage.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
@@ -143,6 +144,8 @@ void SurfaceObject::createResources(bool atCreation)
 
 void SurfaceObject::releaseResources()
 {
+    // No stage may go on showing a texture released here.
+    forgetStageTexturesOf(this, false);
     releaseAndClear(renderTarget);
     releaseAndClear(sysmemSurface);
     releaseAndClear(resolveTarget);
