@@ -3,12 +3,14 @@
 // so that AddressSanitizer sees any read past it. When the data's dwSize (which the reading
 // never looks at) is odd, the ranges are folded to lie near or inside the buffer, so that
 // most inputs reach the instruction walk; otherwise they are taken as they are.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/execute_buffer.h"
+#include "core/near_plane_clip.h"
 #include "core/vertex_processing.h"
 
 namespace {
@@ -47,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     // The device's transformed slots, as many as the copied vertices; PROCESSVERTICES writes
     // them and the draws read them.
     static std::vector<TlVertex> transformed;
-    static std::vector<uint8_t> inFront;
+    static std::vector<uint8_t> places;
+    static std::vector<ClipPosition> clip;
     transformed.assign(program.vertices.begin(), program.vertices.end());
-    inFront.assign(program.vertices.size(), 1);
+    places.assign(program.vertices.size(), VertexPlace::Given);
+    clip.assign(program.vertices.size(), ClipPosition{0, 0, 0, 0});
     const float ambient = 0.25f;
     const SceneMaterial material = {{1, 1, 1, 1}, {ambient, ambient, ambient, 1}, {0, 0, 0, 0}};
     const SceneLight light = {SceneLightType::Spot, {1, 1, 1}, {0, 0, -5}, {0, 0, 1}, 100, 1, {1, 0.1f, 0}, 0.5f, 1};
@@ -80,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
             processSceneVertices(setup, kinds[operation],
                                  reinterpret_cast<const uint8_t *>(program.vertices.data() + step.first),
                                  reinterpret_cast<uint8_t *>(transformed.data() + step.operand),
-                                 inFront.data() + step.operand, step.count, extent);
+                                 places.data() + step.operand, clip.data() + step.operand, step.count,
+                                 extent);
         }
     }
     for (const ExecuteStep &step : program.steps) {
@@ -97,6 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
             const uint16_t v = program.indices[i];
             check(v < program.vertices.size());
             check(v >= step.lowestVertex && v <= step.highestVertex);
+        }
+        // Triangles and lines that reach past the near plane are clipped as the device does,
+        // from the slots' clip-space positions.
+        const ViewportMapping mapping = viewportMapping({0, 0, 640, 480, 0, 1}, {-1, 1, 2, 2});
+        for (uint32_t i = 0; i < step.count; ++i) {
+            ClipCorner corners[3];
+            for (uint64_t k = 0; k < per; ++k) {
+                const uint16_t v = program.indices[step.first + per * i + k];
+                corners[k] = {clip[v], transformed[v]};
+            }
+            TlVertex out[clippedCornerRoom];
+            const unsigned kept = clipAtNearPlane(corners, unsigned(per), mapping, out);
+            check(kept == 0 || (per == 2 ? kept == 2 : kept == 3 || kept == 4));
+            for (unsigned k = 0; k < kept; ++k)
+                check(std::isfinite(out[k].sx) && std::isfinite(out[k].sy) && out[k].rhw > 0);
         }
         if (step.kind == ExecuteStepKind::Lines) {
             volatile float sink = 0.0f;

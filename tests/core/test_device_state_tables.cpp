@@ -48,7 +48,8 @@ TEST(ShadowDefaults, StatesNotListedKeepTheirValues) {
     writeShadowDefaults(s.renderStates, s.stageStates, s.transforms, s.material);
     EXPECT_EQ(s.renderStates[RenderState7::FogDensity], 0x3F000000u);
     EXPECT_EQ(s.renderStates[RenderState7::FogColor], 0u);
-    EXPECT_EQ(s.renderStates[RenderState7::TextureMapBlend], 4u);
+    EXPECT_EQ(s.renderStates[RenderState7::TextureMapBlend], 0u)
+        << "stage 0's default operations are no legacy blend: setting the old one again must apply it";
     EXPECT_EQ(s.stageStates[2][StageState7::TextureTransformFlags], 2u);
     EXPECT_EQ(s.stageStates[5][StageState7::BumpEnvMat00], 7u);
 }

@@ -330,11 +330,12 @@ TEST(SceneProcessing, LitVerticesLandWhereTheMatricesAndTheViewportPutThemWithTh
                              {4, 0, 0.5f, 0, 0xFF445566, 0, 0, 0}, // far off the right edge
                              {0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0}};
     TlRecord out[3] = {};
-    uint8_t inFront[3] = {};
+    uint8_t places[3] = {};
+    ClipPosition clip[3] = {};
     setup.extents = true;
     ScreenExtent extent = {1e9f, -1e9f, 1e9f, -1e9f};
     processSceneVertices(setup, SceneRecord::LitVertex, reinterpret_cast<const uint8_t *>(in),
-                         reinterpret_cast<uint8_t *>(out), inFront, 3, extent);
+                         reinterpret_cast<uint8_t *>(out), places, clip, 3, extent);
     EXPECT_FLOAT_EQ(out[0].sx, 400.0f);
     EXPECT_FLOAT_EQ(out[0].sy, 180.0f);
     EXPECT_FLOAT_EQ(out[0].sz, 0.25f);
@@ -343,34 +344,51 @@ TEST(SceneProcessing, LitVerticesLandWhereTheMatricesAndTheViewportPutThemWithTh
     EXPECT_EQ(out[0].specular, 0xFF000000u);
     EXPECT_EQ(out[0].tv, 0.75f);
     EXPECT_FLOAT_EQ(out[1].sx, 960.0f) << "a vertex outside the volume is mapped all the same";
-    EXPECT_EQ(inFront[1], 1);
+    EXPECT_EQ(places[1], VertexPlace::InFront);
+    EXPECT_FLOAT_EQ(clip[0].w, 2.0f);
+    EXPECT_FLOAT_EQ(clip[1].x, 4.0f);
     EXPECT_FLOAT_EQ(extent.maxX, 960.0f);
     EXPECT_FLOAT_EQ(extent.minY, 180.0f);
 }
 
-TEST(SceneProcessing, BehindTheEyeNoColourAndCopies)
+TEST(SceneProcessing, PlacesBeforeTheNearPlaneAndBehindTheEyeNoColourAndCopies)
 {
     SceneProcessing setup = plainSetup();
-    setup.combined.m[2][3] = 1; // W = z
-    setup.combined.m[3][3] = 0;
-    const LitVertex in[2] = {{0, 0, 1, 0, 0xFF00FF00, 0, 0, 0}, {0, 0, -1, 0, 0xFF00FF00, 0, 0, 0}};
-    TlRecord out[2] = {};
+    setup.combined.m[2][3] = 1; // W = z + 0.5: z from -0.5 lies short of the near plane only
+    setup.combined.m[3][3] = 0.5f;
+    const LitVertex in[3] = {{0, 0, 1, 0, 0xFF00FF00, 0, 0, 0},
+                             {0, 0, -0.25f, 0, 0xFF00FF00, 0, 0, 0},
+                             {0, 0, -1, 0, 0xFF00FF00, 0, 0, 0}};
+    TlRecord out[3] = {};
     out[0].colour = out[1].colour = 0x12345678;
-    uint8_t inFront[2] = {};
+    uint8_t places[3] = {};
+    ClipPosition clip[3] = {};
     ScreenExtent extent = {};
     setup.keepColours = true;
     processSceneVertices(setup, SceneRecord::LitVertex, reinterpret_cast<const uint8_t *>(in),
-                         reinterpret_cast<uint8_t *>(out), inFront, 2, extent);
-    EXPECT_EQ(inFront[0], 1);
-    EXPECT_EQ(inFront[1], 0) << "W below 0 has no place on the screen";
+                         reinterpret_cast<uint8_t *>(out), places, clip, 3, extent);
+    EXPECT_EQ(places[0], VertexPlace::InFront);
+    EXPECT_EQ(places[1], VertexPlace::BeforeNear) << "W above 0 but z below";
+    EXPECT_FLOAT_EQ(out[1].rhw, 4.0f) << "mapped all the same";
+    EXPECT_EQ(places[2], VertexPlace::BehindEye) << "W below 0 has no place on the screen";
+    EXPECT_FLOAT_EQ(clip[2].z, -1.0f);
+    EXPECT_FLOAT_EQ(clip[2].w, -0.5f);
+    EXPECT_EQ(out[2].rhw, 0.0f);
     EXPECT_EQ(out[0].colour, 0x12345678u) << "NOCOLOR keeps the slot's colour";
     EXPECT_FLOAT_EQ(out[0].sx, 320.0f);
+
+    const LitVertex huge = {3e38f, 0, 1, 0, 0, 0, 0, 0};
+    setup.combined.m[0][0] = 10;
+    processSceneVertices(setup, SceneRecord::LitVertex, reinterpret_cast<const uint8_t *>(&huge),
+                         reinterpret_cast<uint8_t *>(out), places, clip, 1, extent);
+    EXPECT_EQ(places[0], VertexPlace::None) << "a position that overflows has no place";
 
     const TlRecord transformed = {1, 2, 3, 4, 5, 6, 7, 8};
     TlRecord copied = {};
     processSceneVertices(setup, SceneRecord::TransformedVertex, reinterpret_cast<const uint8_t *>(&transformed),
-                         reinterpret_cast<uint8_t *>(&copied), inFront, 1, extent);
+                         reinterpret_cast<uint8_t *>(&copied), places, clip, 1, extent);
     EXPECT_EQ(std::memcmp(&copied, &transformed, sizeof copied), 0);
+    EXPECT_EQ(places[0], VertexPlace::Given);
 }
 
 TEST(SceneProcessing, UnlitVerticesGoThroughTheWorldMatrixForTheirLighting)
@@ -391,22 +409,23 @@ TEST(SceneProcessing, UnlitVerticesGoThroughTheWorldMatrixForTheirLighting)
     setup.lightCount = 1;
     const SourceVertex in = {0, 0, 0.5f, 1, 0, 0, 0, 0};
     TlRecord out = {};
-    uint8_t inFront = 0;
+    uint8_t place = 0;
+    ClipPosition clip = {};
     ScreenExtent extent = {};
     processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
-                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+                         reinterpret_cast<uint8_t *>(&out), &place, &clip, 1, extent);
     EXPECT_EQ(out.colour, 0xFFFFFFFFu);
     EXPECT_EQ(out.specular, 0xFF000000u);
     // Without a material the vertex is not lit.
     setup.material = nullptr;
     processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
-                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+                         reinterpret_cast<uint8_t *>(&out), &place, &clip, 1, extent);
     EXPECT_EQ(out.colour, 0xFFFFFFFFu);
     const SceneLight away = directional(0, 1, 0, 1, 1, 1);
     setup.material = &white;
     setup.lights = &away;
     processSceneVertices(setup, SceneRecord::Vertex, reinterpret_cast<const uint8_t *>(&in),
-                         reinterpret_cast<uint8_t *>(&out), &inFront, 1, extent);
+                         reinterpret_cast<uint8_t *>(&out), &place, &clip, 1, extent);
     EXPECT_EQ(out.colour, 0xFF000000u);
 }
 

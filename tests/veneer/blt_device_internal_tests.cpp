@@ -42,18 +42,18 @@ TEST_F(BltOnDevice, AColourFillOfARenderTargetLandsOnTheGpuAndInMemoryAndKeepsTh
     ASSERT_NE(surface->renderTarget, nullptr);
     // The device drew into a corner first; the fill must not lose it.
     clearOnGpu(surface, {0, 0, 8, 8}, 0xFF00FF00);
-    ASSERT_EQ(direct3DDevice9->SetViewport(&gameViewport), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->SetViewport(&gameViewport), D3D_OK);
 
     RECT area = {10, 10, 40, 30};
     DDBLTFX fx = fillEffects(0x8410);
     ASSERT_EQ(as7(surface)->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
 
     d9::D3DVIEWPORT9 viewport = {};
-    direct3DDevice9->GetViewport(&viewport);
+    deviceRecord.direct3DDevice9->GetViewport(&viewport);
     EXPECT_TRUE(sameViewport(viewport, gameViewport))
         << "viewport " << viewport.X << ", " << viewport.Y << ", " << viewport.Width << " x " << viewport.Height;
     d9::IDirect3DSurface9 *target = nullptr;
-    direct3DDevice9->GetRenderTarget(0, &target);
+    deviceRecord.direct3DDevice9->GetRenderTarget(0, &target);
     EXPECT_EQ(target, deviceBackBuffer);
     if (target)
         target->Release();
@@ -123,9 +123,9 @@ HRESULT STDMETHODCALLTYPE countClear(d9::IDirect3DDevice9 *device, DWORD count, 
 class TransferCounter {
 public:
     TransferCounter()
-        : readBack(direct3DDevice9, deviceGetRenderTargetDataIndex, reinterpret_cast<void *>(&countReadBack), deviceMethodCount),
-          upload(direct3DDevice9, deviceUpdateSurfaceIndex, reinterpret_cast<void *>(&countUpload), deviceMethodCount),
-          clear(direct3DDevice9, deviceClearIndex, reinterpret_cast<void *>(&countClear), deviceMethodCount)
+        : readBack(deviceRecord.direct3DDevice9, deviceGetRenderTargetDataIndex, reinterpret_cast<void *>(&countReadBack), deviceMethodCount),
+          upload(deviceRecord.direct3DDevice9, deviceUpdateSurfaceIndex, reinterpret_cast<void *>(&countUpload), deviceMethodCount),
+          clear(deviceRecord.direct3DDevice9, deviceClearIndex, reinterpret_cast<void *>(&countClear), deviceMethodCount)
     {
         readBackHook = &readBack;
         uploadHook = &upload;
@@ -222,11 +222,11 @@ TEST_F(BltOnDevice, AColourFillOfThePrimaryIsPresentedLikeACopy)
 {
     SurfaceObject *primary = make(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 64, 48));
     ASSERT_NE(primary, nullptr);
-    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
     DDBLTFX fx = fillEffects(0xF800);
     IDirectDrawSurface *first = primary;
     ASSERT_EQ(first->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
-    EXPECT_EQ(presentPending, 1);
+    EXPECT_EQ(deviceRecord.presentPending, 1);
     EXPECT_EQ(argbText(staging(primary).at(63, 47)), argbText(0xFFFF0000)) << "converted into the staging copy";
 }
 
@@ -290,10 +290,10 @@ TEST_F(BltOnDevice, ADepthFillClearsTheZBufferAtItsOwnDepth)
         SurfaceObject *zBuffer = make(withFormat(sizedDescriptor(DDSCAPS_ZBUFFER, 64, 48), depthFormat(c.bits, c.mask)));
         ASSERT_NE(zBuffer, nullptr);
         ASSERT_NE(zBuffer->renderTarget, nullptr);
-        ASSERT_EQ(direct3DDevice9->SetViewport(&gameViewport), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->SetViewport(&gameViewport), D3D_OK);
         clearCall = {};
         {
-            MethodHook hook(direct3DDevice9, deviceClearIndex, reinterpret_cast<void *>(&recordClear), deviceMethodCount);
+            MethodHook hook(deviceRecord.direct3DDevice9, deviceClearIndex, reinterpret_cast<void *>(&recordClear), deviceMethodCount);
             clearHook = &hook;
             RECT area = {2, 3, 40, 30};
             DDBLTFX fx = {};
@@ -320,10 +320,10 @@ TEST_F(BltOnDevice, ADepthFillClearsTheZBufferAtItsOwnDepth)
         clearCall.depth = nullptr;
 
         d9::D3DVIEWPORT9 viewport = {};
-        direct3DDevice9->GetViewport(&viewport);
+        deviceRecord.direct3DDevice9->GetViewport(&viewport);
         EXPECT_TRUE(sameViewport(viewport, gameViewport));
         d9::IDirect3DSurface9 *depth = nullptr;
-        direct3DDevice9->GetDepthStencilSurface(&depth);
+        deviceRecord.direct3DDevice9->GetDepthStencilSurface(&depth);
         EXPECT_EQ(depth, nullptr) << "the device's own depth buffer (none) is back";
         if (depth)
             depth->Release();

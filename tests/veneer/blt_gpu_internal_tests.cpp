@@ -59,14 +59,14 @@ TEST_F(GpuCopy, APlainCopyStaysOnTheGpuAndTheDestinationsLockFindsIt)
         SurfaceObject *destination = make(withFormat(sizedDescriptor(c.caps, width, height), formatR5G6B5));
         ASSERT_NE(source, nullptr);
         ASSERT_NE(destination, nullptr);
-        InterlockedExchange(&presentPending, 0);
+        InterlockedExchange(&deviceRecord.presentPending, 0);
         const bool doubled = strstr(c.name, "double") != nullptr;
         RECT sourceRect = {0, 0, LONG(doubled ? width / 2 : width), LONG(doubled ? height / 2 : height)};
         RECT destinationRect = c.destination;
         ASSERT_EQ(as7(destination)->Blt(&destinationRect, as7(source), &sourceRect, DDBLT_WAIT, nullptr), DD_OK);
         EXPECT_TRUE(notReadBack(source));
         EXPECT_EQ(destination->gpuWritten, 1);
-        EXPECT_EQ(presentPending, (c.caps & DDSCAPS_PRIMARYSURFACE) ? 1 : 0);
+        EXPECT_EQ(deviceRecord.presentPending, (c.caps & DDSCAPS_PRIMARYSURFACE) ? 1 : 0);
 
         // The red square scales with the copy.
         const DWORD scaleDown = c.destination.right == LONG(width / 2) ? 2 : 1;

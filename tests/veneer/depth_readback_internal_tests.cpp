@@ -81,7 +81,7 @@ TEST_F(DepthReadBack, AWireframeGameReadsBackTheWholeDepth)
     lock4(zBuffer);
     unlock4(zBuffer);
 
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     device->SetRenderState(d9::D3DRS_FILLMODE, d9::D3DFILL_WIREFRAME);
     clearDepth(whole, 0.75f);
     BYTE *pixels = lock4(zBuffer);
@@ -107,7 +107,7 @@ TEST_F(DepthReadBack, TheDevicesStateIsLeftAsItWas)
     makeTargetWithZBuffer(16, 0);
     if (HasFatalFailure())
         return;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     const d9::D3DVIEWPORT9 gameViewport = {4, 6, 40, 30, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&gameViewport), D3D_OK);
     device->SetTexture(0, nullptr);
@@ -232,13 +232,13 @@ TEST_F(DepthReadBack, ACopyTooSmallForTheZBufferConvertsNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        depthReadbackTarget->Release();
-        depthReadbackCopy->Release();
-        depthReadbackTarget = depthReadbackCopy = nullptr;
+        deviceRecord.depthReadbackTarget->Release();
+        deviceRecord.depthReadbackCopy->Release();
+        deviceRecord.depthReadbackTarget = deviceRecord.depthReadbackCopy = nullptr;
         settings.appWidth = c.appWidth;
         settings.appHeight = c.appHeight;
         createDepthReadbackSurfaces();
-        ASSERT_NE(depthReadbackCopy, nullptr);
+        ASSERT_NE(deviceRecord.depthReadbackCopy, nullptr);
         makeTargetWithZBuffer(16, 0);
         if (HasFatalFailure())
             return;
@@ -268,7 +268,7 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
         bool referenceDevice;
         DWORD bits;
     };
-    const DepthTextureFormat available = depthTextureFormat;
+    const DepthTextureFormat available = deviceRecord.depthTextureFormat;
     const Case cases[] = {
         {"no depth-texture format", DepthTextureFormat::none, false, 16},
         {"reference device", available, true, 16},
@@ -276,8 +276,8 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        depthTextureFormat = c.textureFormat;
-        useReferenceDevice = c.referenceDevice;
+        deviceRecord.depthTextureFormat = c.textureFormat;
+        deviceRecord.useReferenceDevice = c.referenceDevice;
         SurfaceObject *z = make(zBufferDesc(width, height, c.bits, 0));
         ASSERT_NE(z, nullptr);
         const DWORD bytes = c.bits / 8;
@@ -293,8 +293,8 @@ TEST_F(DepthReadBack, NothingIsReadWhereNoDepthCanBeRead)
         unlock4(z);
         EXPECT_EQ(z->isLocked, 1) << "the read-back is no change of the game's";
     }
-    depthTextureFormat = available;
-    useReferenceDevice = false;
+    deviceRecord.depthTextureFormat = available;
+    deviceRecord.useReferenceDevice = false;
 }
 
 // The first read-back with multisampling chosen gives it up for the screen's render targets,
@@ -306,7 +306,7 @@ TEST_F(DepthReadBack, MultisamplingStopsAtTheFirstReadBack)
     ASSERT_NE(primary, nullptr);
     ASSERT_NE(primary->renderTarget, nullptr);
     d9::IDirect3DSurface9 *before = primary->renderTarget;
-    ASSERT_EQ(direct3DDevice9->ColorFill(primary->renderTarget, nullptr, 0xFF3366CC), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->ColorFill(primary->renderTarget, nullptr, 0xFF3366CC), D3D_OK);
     makeTargetWithZBuffer(16, 0);
     if (HasFatalFailure())
         return;
@@ -319,7 +319,7 @@ TEST_F(DepthReadBack, MultisamplingStopsAtTheFirstReadBack)
     EXPECT_EQ(desc.MultiSampleType, d9::D3DMULTISAMPLE_NONE);
     EXPECT_EQ(argbText(gpuPixels(primary).at(5, 5)), argbText(0xFF3366CC));
     DWORD value = TRUE;
-    direct3DDevice9->GetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS, &value);
+    deviceRecord.direct3DDevice9->GetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS, &value);
     EXPECT_EQ(value, DWORD(FALSE));
 }
 

@@ -67,23 +67,23 @@ protected:
         if (HasFatalFailure())
             return;
         d9::D3DCAPS9 caps = {};
-        direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
-        ASSERT_TRUE(pixelShader20Available);
+        deviceRecord.direct3DDevice9->GetDeviceCaps(&caps);
+        deviceRecord.pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(deviceRecord.pixelShader20Available);
         // As SetDisplayMode finds it: the last of the three forms the adapter offers.
-        depthTextureFormat = DepthTextureFormat::none;
+        deviceRecord.depthTextureFormat = DepthTextureFormat::none;
         const DWORD forms[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                MAKEFOURCC('I', 'N', 'T', 'Z')};
         for (LONG i = 0; i < 3; ++i)
-            if (direct3D9->CheckDeviceFormat(0, d9::D3DDEVTYPE_HAL, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+            if (deviceRecord.direct3D9->CheckDeviceFormat(0, d9::D3DDEVTYPE_HAL, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                              d9::D3DRTYPE_TEXTURE, d9::D3DFORMAT(forms[i])) == D3D_OK)
-                depthTextureFormat = DepthTextureFormat(i + 1);
-        ASSERT_NE(depthTextureFormat, DepthTextureFormat::none) << "no depth format readable as a texture";
+                deviceRecord.depthTextureFormat = DepthTextureFormat(i + 1);
+        ASSERT_NE(deviceRecord.depthTextureFormat, DepthTextureFormat::none) << "no depth format readable as a texture";
         settings.appWidth = 160;
         settings.appHeight = 120;
         createDepthReadbackSurfaces();
-        ASSERT_NE(depthReadbackTarget, nullptr);
-        ASSERT_NE(depthReadbackCopy, nullptr);
+        ASSERT_NE(deviceRecord.depthReadbackTarget, nullptr);
+        ASSERT_NE(deviceRecord.depthReadbackCopy, nullptr);
         fillPresentationCacheEntries();
         ASSERT_NE(deviceCaches.pixelShaderCache[0].shader, nullptr);
         drawBatch.reset();
@@ -94,27 +94,25 @@ protected:
 
     void TearDown() override
     {
-        direct3DDevice9->SetDepthStencilSurface(nullptr);
-        direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
+        deviceRecord.direct3DDevice9->SetDepthStencilSurface(nullptr);
+        deviceRecord.direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
         drawingState.currentRenderTarget = nullptr;
         for (auto &entry : deviceCaches.pixelShaderCache) {
             if (entry.shader)
                 entry.shader->Release();
             entry = {};
         }
-        for (auto &entry : deviceCaches.vertexDeclCache) {
-            if (entry.declaration)
-                entry.declaration->Release();
-            entry = {};
-        }
-        if (depthReadbackTarget)
-            depthReadbackTarget->Release();
-        if (depthReadbackCopy)
-            depthReadbackCopy->Release();
-        depthReadbackTarget = depthReadbackCopy = nullptr;
-        depthTextureFormat = DepthTextureFormat::none;
-        pixelShader20Available = false;
-        useReferenceDevice = false;
+        if (deviceCaches.presentationDeclaration)
+            deviceCaches.presentationDeclaration->Release();
+        deviceCaches.presentationDeclaration = nullptr;
+        if (deviceRecord.depthReadbackTarget)
+            deviceRecord.depthReadbackTarget->Release();
+        if (deviceRecord.depthReadbackCopy)
+            deviceRecord.depthReadbackCopy->Release();
+        deviceRecord.depthReadbackTarget = deviceRecord.depthReadbackCopy = nullptr;
+        deviceRecord.depthTextureFormat = DepthTextureFormat::none;
+        deviceRecord.pixelShader20Available = false;
+        deviceRecord.useReferenceDevice = false;
         LockFixture::TearDown();
     }
 
@@ -136,15 +134,15 @@ protected:
 
     void bind()
     {
-        ASSERT_EQ(direct3DDevice9->SetRenderTarget(0, target->renderTarget), D3D_OK);
-        ASSERT_EQ(direct3DDevice9->SetDepthStencilSurface(zBuffer->renderTarget), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->SetRenderTarget(0, target->renderTarget), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->SetDepthStencilSurface(zBuffer->renderTarget), D3D_OK);
         drawingState.currentRenderTarget = target;
     }
 
     d9::IDirect3DSurface9 *deviceDepth()
     {
         d9::IDirect3DSurface9 *depth = nullptr;
-        direct3DDevice9->GetDepthStencilSurface(&depth);
+        deviceRecord.direct3DDevice9->GetDepthStencilSurface(&depth);
         if (depth)
             depth->Release();
         return depth;
@@ -154,7 +152,7 @@ protected:
     void clearDepth(const RECT &rect, float z)
     {
         const d9::D3DRECT area = {rect.left, rect.top, rect.right, rect.bottom};
-        ASSERT_EQ(direct3DDevice9->Clear(1, &area, D3DCLEAR_ZBUFFER, 0, z, 0), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->Clear(1, &area, D3DCLEAR_ZBUFFER, 0, z, 0), D3D_OK);
         zBuffer->gpuWritten = 1;
     }
 
@@ -162,7 +160,7 @@ protected:
     // the pixels of rect.
     void drawRectangle(const RECT &rect, float z, DWORD color, DWORD zFunc, BOOL zWrite)
     {
-        d9::IDirect3DDevice9 *device = direct3DDevice9;
+        d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
         device->SetPixelShader(nullptr);
         device->SetRenderState(d9::D3DRS_ZENABLE, d9::D3DZB_TRUE);
         device->SetRenderState(d9::D3DRS_ZFUNC, zFunc);
@@ -186,7 +184,7 @@ protected:
 
     void clearColor(DWORD color)
     {
-        ASSERT_EQ(direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
     }
 
     // The first read-back makes the depth texture, which starts cleared.

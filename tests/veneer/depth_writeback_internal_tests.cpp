@@ -77,7 +77,7 @@ TEST_F(DepthWriteBackTest, TheZBufferItselfTakesTheDepth)
     makeTargetWithZBuffer(16, 0);
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(direct3DDevice9->SetDepthStencilSurface(nullptr), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->SetDepthStencilSurface(nullptr), D3D_OK);
     BYTE *pixels = lock4(zBuffer);
     writeSplitDepth(pixels, 2, width, height, 40, 0x2000, 0xE000);
     unlock4(zBuffer);
@@ -107,7 +107,7 @@ TEST_F(DepthWriteBackTest, DepthBiasAndFillModeDoNotBendTheWrittenDepth)
         makeTargetWithZBuffer(16, 0);
         if (HasFatalFailure())
             return;
-        d9::IDirect3DDevice9 *device = direct3DDevice9;
+        d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
         device->SetRenderState(d9::D3DRS_FILLMODE, k.fillMode);
         device->SetRenderState(d9::D3DRS_DEPTHBIAS, k.depthBias);
         BYTE *pixels = lock4(zBuffer);
@@ -130,7 +130,7 @@ TEST_F(DepthWriteBackTest, TheDevicesStateIsLeftAsItWas)
     makeTargetWithZBuffer(16, 0);
     if (HasFatalFailure())
         return;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     const d9::D3DVIEWPORT9 gameViewport = {8, 8, 16, 16, 0.25f, 0.75f};
     ASSERT_EQ(device->SetViewport(&gameViewport), D3D_OK);
     device->SetRenderState(d9::D3DRS_ZFUNC, d9::D3DCMP_GREATER);

@@ -322,33 +322,99 @@ TEST_F(Device1Execute, AReleasedTextureIsNeverLookedInto)
     EXPECT_EQ(execute(device, writer), DD_OK);
 }
 
+// A handle is a surface's address, which a texture made after the release may take again:
+// the released texture stops showing at once, and the handle of the new one binds the new
+// one, though the value is the one set before.
+TEST_F(Device1Execute, AReleasedTexturesHandleTakenByANewTextureBindsTheNewOne)
+{
+    const DDPIXELFORMAT format = rgbFormat(16, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0);
+    IDirectDrawSurface7 *redTexture = texture(format, 0xF800, 0xF800, false);
+    ASSERT_NE(redTexture, nullptr);
+    const DWORD handle = handleOf(redTexture);
+    auto drawWithHandle = [&](bool setHandle, LONG left) {
+        ExecuteBufferWriter writer;
+        const WORD quad = writer.rectangle(float(left), 10, float(left + 40), 50, opaque(white));
+        if (setHandle)
+            writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handle},
+                                 {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE}});
+        writer.rectangleTriangles(quad).exit();
+        return execute(device, writer);
+    };
+    ASSERT_EQ(drawWithHandle(true, 10), DD_OK);
+    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), redTexture));
+    redTexture->Release();
+    ASSERT_EQ(drawWithHandle(false, 60), DD_OK);
+
+    // The heap hands the freed block out again within a few tries.
+    IDirectDrawSurface7 *greenTexture = nullptr;
+    for (int attempt = 0; attempt < 64 && !greenTexture; ++attempt) {
+        IDirectDrawSurface7 *made = texture(format, 0x07E0, 0x07E0, false);
+        ASSERT_NE(made, nullptr);
+        if (handleOf(made) == handle)
+            greenTexture = made;
+    }
+    ASSERT_NE(greenTexture, nullptr) << "no new texture took the released one's address";
+    ASSERT_EQ(drawWithHandle(true, 110), DD_OK);
+
+    SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 30, 30, red);
+    {
+        SCOPED_TRACE("drawn after the release");
+        EXPECT_PIXEL_COLOUR(pixels, 80, 30, white);
+    }
+    {
+        SCOPED_TRACE("drawn with the new texture's handle");
+        EXPECT_PIXEL_COLOUR(pixels, 130, 30, green);
+    }
+}
+
 struct AlphaCase {
     const char *name;
     DWORD blend;
 };
 
-class Device1LegacyAlpha : public Device1Execute, public testing::WithParamInterface<AlphaCase> {};
+class Device1LegacyAlpha : public Device1Execute, public testing::WithParamInterface<AlphaCase> {
+protected:
+    // Half-transparent red texels under half-transparent white vertices, blended over blue:
+    // the texture's alpha times the vertex alpha is a quarter.
+    void drawAndCheckQuarterAlpha()
+    {
+        fill(target, blue);
+        IDirectDrawSurface7 *halfRed =
+            texture(rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
+        ASSERT_NE(halfRed, nullptr);
+        ExecuteBufferWriter writer;
+        const WORD quad = writer.rectangle(0, 0, 64, 64, 0x80FFFFFF);
+        writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halfRed)},
+                             {D3DRENDERSTATE_TEXTUREMAPBLEND, GetParam().blend},
+                             {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+                             {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+                             {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+        writer.rectangleTriangles(quad).exit();
+        ASSERT_EQ(execute(device, writer), DD_OK);
 
-// Half-transparent red texels under half-transparent white vertices, blended over blue:
-// the texture's alpha times the vertex alpha is a quarter.
+        SurfacePixels pixels = lockedPixels(target);
+        const NamedColour quarterRedOverBlue = {"a quarter of red over blue", 0x004000BF};
+        EXPECT_PIXEL_COLOUR(pixels, 32, 32, quarterRedOverBlue);
+    }
+};
+
 TEST_P(Device1LegacyAlpha, TakesTheTexturesAlphaTimesTheVertexAlpha)
 {
-    IDirectDrawSurface7 *halfRed =
-        texture(rgbFormat(32, DDPF_RGB | DDPF_ALPHAPIXELS, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x80FF0000, 0x80FF0000, false);
-    ASSERT_NE(halfRed, nullptr);
-    ExecuteBufferWriter writer;
-    const WORD quad = writer.rectangle(0, 0, 64, 64, 0x80FFFFFF);
-    writer.renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halfRed)},
-                         {D3DRENDERSTATE_TEXTUREMAPBLEND, GetParam().blend},
-                         {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
-                         {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-                         {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}});
-    writer.rectangleTriangles(quad).exit();
-    ASSERT_EQ(execute(device, writer), DD_OK);
+    drawAndCheckQuarterAlpha();
+}
 
-    SurfacePixels pixels = lockedPixels(target);
-    const NamedColour quarterRedOverBlue = {"a quarter of red over blue", 0x004000BF};
-    EXPECT_PIXEL_COLOUR(pixels, 32, 32, quarterRedOverBlue);
+// The last device's going puts the stage operations back to their defaults: the same blend
+// set on the next device must apply again.
+TEST_P(Device1LegacyAlpha, AppliesAgainOnTheNextDeviceAfterTheLastOneWent)
+{
+    drawAndCheckQuarterAlpha();
+    devices1.erase(std::find(devices1.begin(), devices1.end(), device));
+    ASSERT_EQ(device->Release(), 0u);
+    device = queryDevice(target);
+    ASSERT_NE(device, nullptr);
+    SCOPED_TRACE("on the next device");
+    drawAndCheckQuarterAlpha();
 }
 
 const AlphaCase alphaCases[] = {
@@ -834,6 +900,70 @@ TEST_F(Device1Transform, TransformedCopiedAndPointRecordsLandWhereTheyBelong)
     EXPECT_LE(data.dsStatus.drExtent.x1, 160);
     EXPECT_GE(data.dsStatus.drExtent.x2, 240) << "UPDATEEXTENTS takes the transformed vertices in";
     EXPECT_GE(data.dsStatus.drExtent.y2, 180);
+}
+
+// A floor that reaches from far in front of the eye to behind it, and a line along it, as a
+// game draws them through TRANSFORM with clipping: each is drawn in its part in front of the
+// near plane (nothing below the near edge of the floor, nothing of the line there either),
+// with its texture coordinates carried to where it is cut.
+TEST_F(Device1Transform, AFloorAndALineReachingBehindTheEyeAreCutAtTheNearPlane)
+{
+    setScreenViewport();
+    // The texture runs along the depth: red where u < 0.5 (z < 2.5), green beyond.
+    IDirectDrawSurface7 *halves = texture(rgbFormat(32, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0), 0xFF0000, 0x00FF00, false);
+    ASSERT_NE(halves, nullptr);
+    ExecuteBufferWriter writer;
+    const DWORD white32 = opaque(white);
+    const LitRecord records[6] = {{-4, -0.5f, -3, 0, white32, 0, 0, 0}, {4, -0.5f, -3, 0, white32, 0, 0, 0},
+                                  {-4, -0.5f, 8, 0, white32, 0, 1, 0},  {4, -0.5f, 8, 0, white32, 0, 1, 0},
+                                  {0, -0.25f, -2, 0, opaque(yellow), 0, 0, 0},
+                                  {0, -0.25f, 6, 0, opaque(yellow), 0, 0, 0}};
+    for (const LitRecord &r : records) {
+        D3DTLVERTEX record;
+        memcpy(&record, &r, sizeof record);
+        writer.vertices.push_back(record);
+    }
+    D3DSTATE projection = {};
+    projection.dtstTransformStateType = D3DTRANSFORMSTATE_PROJECTION;
+    projection.dwArg[0] = matrix(cubeProjection());
+    D3DPROCESSVERTICES transform = {};
+    transform.dwFlags = D3DPROCESSVERTICES_TRANSFORM;
+    transform.dwCount = 6;
+    D3DTRIANGLE floor[2] = {};
+    floor[0].v1 = 2, floor[0].v2 = 3, floor[0].v3 = 0;
+    floor[1].v1 = 3, floor[1].v2 = 1, floor[1].v3 = 0;
+    D3DLINE line = {};
+    line.v1 = 4;
+    line.v2 = 5;
+    writer.op<D3DSTATE>(D3DOP_STATETRANSFORM, {projection})
+        .op<D3DPROCESSVERTICES>(D3DOP_PROCESSVERTICES, {transform})
+        .renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(halves)},
+                       {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+                       {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+                       {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
+                       {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE}})
+        .op<D3DTRIANGLE>(D3DOP_TRIANGLE, {floor[0], floor[1]})
+        .renderStates({{D3DRENDERSTATE_TEXTUREHANDLE, 0}})
+        .op<D3DLINE>(D3DOP_LINE, {line})
+        .exit();
+    ASSERT_EQ(executeThrough(writer, viewport), DD_OK);
+
+    // A point of the floor z units in front of the eye is on row 120 (1 + 0.915 / z); the
+    // near plane is at z = 1, row 230; its far edge at z = 8, row 134.
+    const SurfacePixels pixels = lockedPixels(target);
+    EXPECT_PIXEL_COLOUR(pixels, 100, 190, red);   // z 1.6, u 0.42
+    EXPECT_PIXEL_COLOUR(pixels, 100, 150, green); // z 3.7, u 0.61
+    EXPECT_PIXEL_COLOUR(pixels, 100, 125, blue);  // beyond the far edge
+    EXPECT_PIXEL_COLOUR(pixels, 100, 236, blue);  // short of the near plane
+    // The line runs down the middle from row 129 (z 6) to the near plane at row 175.
+    auto lineAt = [&](DWORD y) {
+        bool seen = false;
+        for (DWORD x = 159; x <= 161; ++x)
+            seen |= rgbAt(pixels, x, y) == yellow.rgb;
+        return seen;
+    };
+    EXPECT_TRUE(lineAt(160)) << "the line is not drawn in front of the near plane";
+    EXPECT_FALSE(lineAt(180)) << "the line reaches short of the near plane";
 }
 
 // What the buffer names must exist: a matrix handle never made, a transform outside the

@@ -137,7 +137,7 @@ TEST_F(ExecuteStateTest, MipFiltersOfTextureMinBecomeLinearWithoutAnisotropy)
 {
     ASSERT_EQ(executeStates({{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR}}, false), DD_OK);
     DWORD filter = 0;
-    direct3DDevice9->GetSamplerState(0, d9::D3DSAMP_MINFILTER, &filter);
+    deviceRecord.direct3DDevice9->GetSamplerState(0, d9::D3DSAMP_MINFILTER, &filter);
     EXPECT_EQ(filter, DWORD(d9::D3DTEXF_LINEAR));
     EXPECT_EQ(stage0()[D3DTSS_MINFILTER], 2u);
 }
@@ -155,8 +155,8 @@ TEST_F(ExecuteStateTest, LinesAndTrianglesKeyATextureWithASourceKeyAndOnlyThat)
     ASSERT_EQ(executeStates({{D3DRENDERSTATE_COLORKEYENABLE, FALSE}}), DD_OK);
     EXPECT_TRUE(drawingState.colorKeyActive);
     float lower[4] = {}, upper[4] = {};
-    direct3DDevice9->GetPixelShaderConstantF(4, lower, 1);
-    direct3DDevice9->GetPixelShaderConstantF(5, upper, 1);
+    deviceRecord.direct3DDevice9->GetPixelShaderConstantF(4, lower, 1);
+    deviceRecord.direct3DDevice9->GetPixelShaderConstantF(5, upper, 1);
     const float expectedLower[4] = {255, 0, 255, 255}, expectedUpper[4] = {255.5f, 0.5f, 255.5f, 255};
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(lower[i], expectedLower[i]) << "c4[" << i << "]";
@@ -166,7 +166,7 @@ TEST_F(ExecuteStateTest, LinesAndTrianglesKeyATextureWithASourceKeyAndOnlyThat)
     // A texture without a key switches the test off and leaves the bounds alone.
     ASSERT_EQ(executeStates({{D3DRENDERSTATE_TEXTUREHANDLE, handleOf(plain)}}), DD_OK);
     EXPECT_FALSE(drawingState.colorKeyActive);
-    direct3DDevice9->GetPixelShaderConstantF(4, lower, 1);
+    deviceRecord.direct3DDevice9->GetPixelShaderConstantF(4, lower, 1);
     EXPECT_FLOAT_EQ(lower[1], 0.0f);
 }
 

@@ -30,7 +30,7 @@ using FailedShaderTest = testdevice::Device7TestDevice;
 TEST_F(FailedShaderTest, AFailedStateIsTriedOnceAndDrawnWithoutAShader)
 {
     drawWithoutCullingOrDepth();
-    MethodHook hook(direct3DDevice9, deviceCreatePixelShaderIndex,
+    MethodHook hook(deviceRecord.direct3DDevice9, deviceCreatePixelShaderIndex,
                     reinterpret_cast<void *>(refuseCreatePixelShader), deviceMethodCount);
     createPixelShaderCalls = 0;
     // A state no shader was made for yet: stage 0 takes the diffuse colour alone.
@@ -54,7 +54,7 @@ TEST_F(FailedShaderTest, AFailedStateIsTriedOnceAndDrawnWithoutAShader)
     }
     EXPECT_EQ(createPixelShaderCalls, 1u);
     d9::IDirect3DPixelShader9 *shader = nullptr;
-    direct3DDevice9->GetPixelShader(&shader);
+    deviceRecord.direct3DDevice9->GetPixelShader(&shader);
     EXPECT_EQ(shader, nullptr);
     if (shader)
         shader->Release();

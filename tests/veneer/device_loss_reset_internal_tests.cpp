@@ -43,10 +43,10 @@ using ResetFunction = HRESULT(STDMETHODCALLTYPE *)(d9::IDirect3DDevice9 *, d9::D
 HRESULT STDMETHODCALLTYPE watchedReset(d9::IDirect3DDevice9 *device, d9::D3DPRESENT_PARAMETERS *parameters)
 {
     ++resetSight.calls;
-    for (LONG slot = 0; slot < surfaceCount; ++slot)
-        if (SurfaceTable[slot] && holdsDeviceObjects(*SurfaceTable[slot]))
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot)
+        if (surfaceTable.slots[slot] && holdsDeviceObjects(*surfaceTable.slots[slot]))
             resetSight.surfacesHoldNothing = false;
-    resetSight.effectGone = presentEffect == nullptr && depthReadbackTarget == nullptr;
+    resetSight.effectGone = deviceRecord.presentEffect == nullptr && deviceRecord.depthReadbackTarget == nullptr;
     d9::IDirect3DSurface9 *target = nullptr, *backBuffer = nullptr, *depth = nullptr;
     device->GetRenderTarget(0, &target);
     device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer);
@@ -78,19 +78,19 @@ protected:
         owner = DirectDrawObject::create();
         ASSERT_NE(owner, nullptr);
         // A new DirectDraw object forgets the cooperative window.
-        gameWindow = window;
+        gameWindowRecord.gameWindow = window;
         // What SetDisplayMode would have recorded for this device.
         d9::IDirect3DSwapChain9 *swapChain = nullptr;
-        ASSERT_EQ(direct3DDevice9->GetSwapChain(0, &swapChain), D3D_OK);
-        swapChain->GetPresentParameters(&presentParameters);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->GetSwapChain(0, &swapChain), D3D_OK);
+        swapChain->GetPresentParameters(&deviceRecord.presentParameters);
         swapChain->Release();
-        clipTransformedVertices = 1;
+        deviceRecord.clipTransformedVertices = 1;
         resetSight = ResetSight();
         resetFails = false;
         cooperativeAnswer = D3D_OK;
-        cooperativeHook = new MethodHook(direct3DDevice9, deviceTestCooperativeLevelIndex,
+        cooperativeHook = new MethodHook(deviceRecord.direct3DDevice9, deviceTestCooperativeLevelIndex,
                                          reinterpret_cast<void *>(&answerCooperativeLevel), deviceMethodCount);
-        resetHook = new MethodHook(direct3DDevice9, deviceResetIndex, reinterpret_cast<void *>(&watchedReset),
+        resetHook = new MethodHook(deviceRecord.direct3DDevice9, deviceResetIndex, reinterpret_cast<void *>(&watchedReset),
                                    deviceMethodCount);
     }
     void TearDown() override
@@ -103,7 +103,7 @@ protected:
             static_cast<IDirectDrawSurface *>(*it)->Release();
         made.clear();
         drawingState.currentRenderTarget = nullptr;
-        InterlockedExchange(&deviceLost, 0);
+        InterlockedExchange(&deviceRecord.deviceLost, 0);
         if (owner)
             static_cast<IDirectDraw *>(owner)->Release();
         Direct3D9TestDevice::TearDown();
@@ -130,9 +130,9 @@ protected:
             desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
         }
         SurfaceObject *surface = nullptr;
-        enterApiLock("");
+        ApiLockGuard lock;
         HRESULT created = SurfaceObject::create(owner, nullptr, desc, side, side, 32, &surface);
-        leaveApiLock();
+        lock.unlock();
         EXPECT_EQ(created, DD_OK);
         if (surface)
             made.push_back(surface);
@@ -161,7 +161,7 @@ protected:
         };
         const float w = float(width), h = float(height);
         const Vertex quad[4] = {{0, 0, 0, 1, 0, 0}, {w, 0, 0, 1, 1, 0}, {0, h, 0, 1, 0, 1}, {w, h, 0, 1, 1, 1}};
-        d9::IDirect3DDevice9 *device = direct3DDevice9;
+        d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
         d9::IDirect3DSurface9 *backBuffer = nullptr;
         device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer);
         device->SetRenderTarget(0, backBuffer);
@@ -191,9 +191,9 @@ protected:
     {
         d9::IDirect3DSurface9 *copy = nullptr;
         DWORD pixel = 0xDEADBEEF;
-        if (SUCCEEDED(direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
+        if (SUCCEEDED(deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
                                                                    d9::D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(direct3DDevice9->GetRenderTargetData(target, copy))) {
+            SUCCEEDED(deviceRecord.direct3DDevice9->GetRenderTargetData(target, copy))) {
             d9::D3DLOCKED_RECT locked;
             if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
                 pixel = testdevice::rgb(*reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) +
@@ -237,13 +237,13 @@ TEST_F(DeviceReset, ResetFindsNothingOfTheDefaultPoolAndEverySurfaceComesBack)
     ASSERT_EQ(otherSeventh->AddAttachedSurface(otherDepth), DD_OK);
     // The game draws into target, in a viewport of its own, with its texture on stage 0.
     drawingState.currentRenderTarget = target;
-    direct3DDevice9->SetRenderTarget(0, target->renderTarget);
-    direct3DDevice9->SetDepthStencilSurface(ownDepth->renderTarget);
-    direct3DDevice9->SetTexture(0, texture->texture);
+    deviceRecord.direct3DDevice9->SetRenderTarget(0, target->renderTarget);
+    deviceRecord.direct3DDevice9->SetDepthStencilSurface(ownDepth->renderTarget);
+    deviceRecord.direct3DDevice9->SetTexture(0, texture->texture);
     const d9::D3DVIEWPORT9 gameViewport = {8, 4, 40, 30, 0.0f, 1.0f};
-    direct3DDevice9->SetViewport(&gameViewport);
+    deviceRecord.direct3DDevice9->SetViewport(&gameViewport);
 
-    InterlockedExchange(&deviceLost, 1);
+    InterlockedExchange(&deviceRecord.deviceLost, 1);
     cooperativeAnswer = D3DERR_DEVICENOTRESET;
     EXPECT_EQ(restoreAllSurfaces(), DD_OK);
     cooperativeAnswer = D3D_OK;
@@ -254,11 +254,11 @@ TEST_F(DeviceReset, ResetFindsNothingOfTheDefaultPoolAndEverySurfaceComesBack)
     EXPECT_TRUE(resetSight.targetIsBackBuffer) << "no surface's render target stays bound";
     EXPECT_TRUE(resetSight.noDepthSurface) << "no surface's depth surface stays bound";
     EXPECT_TRUE(resetSight.noStageTexture) << "no surface's texture stays bound";
-    EXPECT_EQ(deviceLost, 0);
+    EXPECT_EQ(deviceRecord.deviceLost, 0);
 
     d9::IDirect3DSurface9 *boundTarget = nullptr, *boundDepth = nullptr;
-    direct3DDevice9->GetRenderTarget(0, &boundTarget);
-    direct3DDevice9->GetDepthStencilSurface(&boundDepth);
+    deviceRecord.direct3DDevice9->GetRenderTarget(0, &boundTarget);
+    deviceRecord.direct3DDevice9->GetDepthStencilSurface(&boundDepth);
     EXPECT_NE(target->renderTarget, nullptr);
     EXPECT_EQ(boundTarget, target->renderTarget) << "the game's render target is bound again";
     EXPECT_EQ(boundDepth, ownDepth->renderTarget) << "with its own Z buffer, not the last one in the table";
@@ -267,7 +267,7 @@ TEST_F(DeviceReset, ResetFindsNothingOfTheDefaultPoolAndEverySurfaceComesBack)
     if (boundDepth)
         boundDepth->Release();
     d9::D3DVIEWPORT9 viewport = {};
-    direct3DDevice9->GetViewport(&viewport);
+    deviceRecord.direct3DDevice9->GetViewport(&viewport);
     EXPECT_EQ(viewport.X, gameViewport.X);
     EXPECT_EQ(viewport.Y, gameViewport.Y);
     EXPECT_EQ(viewport.Width, gameViewport.Width);
@@ -295,18 +295,18 @@ TEST_F(DeviceReset, AFailedResetLeavesTheDeviceLostAndTheNextCallTriesAgain)
     SurfaceObject *texture = makeSurface(DDSCAPS_TEXTURE, 8);
     ASSERT_NE(texture, nullptr);
     paint(texture, halvesRedBlue);
-    InterlockedExchange(&deviceLost, 1);
+    InterlockedExchange(&deviceRecord.deviceLost, 1);
     cooperativeAnswer = D3DERR_DEVICENOTRESET;
     resetFails = true;
     EXPECT_EQ(restoreAllSurfaces(), DD_OK);
     EXPECT_EQ(resetSight.calls, 1);
-    EXPECT_EQ(deviceLost, 1);
+    EXPECT_EQ(deviceRecord.deviceLost, 1);
     EXPECT_EQ(texture->texture, nullptr) << "what was released for the Reset stays released";
 
     resetFails = false;
     EXPECT_EQ(restoreAllSurfaces(), DD_OK);
     EXPECT_EQ(resetSight.calls, 2);
-    EXPECT_EQ(deviceLost, 0);
+    EXPECT_EQ(deviceRecord.deviceLost, 0);
     ASSERT_NE(texture->texture, nullptr);
     cooperativeAnswer = D3D_OK;
     drawTexture(texture->texture);
@@ -331,10 +331,10 @@ TEST_F(DeviceReset, NoResetUnlessTheLostDeviceIsReadyForIt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        InterlockedExchange(&deviceLost, c.lostBefore);
+        InterlockedExchange(&deviceRecord.deviceLost, c.lostBefore);
         cooperativeAnswer = c.answer;
         EXPECT_EQ(restoreAllSurfaces(), DD_OK);
-        EXPECT_EQ(deviceLost, c.lostAfter);
+        EXPECT_EQ(deviceRecord.deviceLost, c.lostAfter);
         EXPECT_EQ(resetSight.calls, 0);
         EXPECT_EQ(texture->texture, before) << "the surfaces keep their objects";
     }
@@ -346,11 +346,11 @@ TEST_F(DeviceReset, TestCooperativeLevelReportsALostDeviceOnlyWithAMinimisedWind
     cooperativeAnswer = D3DERR_DEVICELOST;
     ShowWindow(window, SW_SHOWNORMAL);
     EXPECT_EQ(fourth->TestCooperativeLevel(), DD_OK);
-    EXPECT_EQ(deviceLost, 0);
+    EXPECT_EQ(deviceRecord.deviceLost, 0);
     ShowWindow(window, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(window));
     EXPECT_EQ(fourth->TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
-    EXPECT_EQ(deviceLost, 1);
+    EXPECT_EQ(deviceRecord.deviceLost, 1);
     cooperativeAnswer = D3D_OK;
     EXPECT_EQ(fourth->TestCooperativeLevel(), DD_OK);
     ShowWindow(window, SW_RESTORE);

@@ -311,37 +311,15 @@ TEST_F(DrawBatchTest, StridedArraysAreInterleavedAndDrawn)
     expectPixel(30, 30, blue, "strided quad");
 }
 
-TEST_F(DrawBatchTest, VertexDeclarationsAreCachedByFormat)
-{
-    auto drawAndSelect = [&](DWORD fvf) {
-        const float vertices[3][8] = {};
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fvf, const_cast<float *>(&vertices[0][0]), 3, 0),
-                  DD_OK);
-        ApiLockGuard lock;
-        drawingState.shaderStateDirty = true;
-        flushBatch();
-    };
-    const unsigned first = deviceCaches.vertexDeclCacheNext;
-    drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
-    EXPECT_EQ(deviceCaches.vertexDeclCache[first].fvf, fvfRhwDiffuse);
-    EXPECT_NE(deviceCaches.vertexDeclCache[first].declaration, nullptr);
-    drawAndSelect(D3DFVF_XYZ | D3DFVF_NORMAL);
-    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first + 1);
-    drawAndSelect(fvfRhwDiffuse);
-    EXPECT_EQ(deviceCaches.currentVertexDeclIndex, first);
-    EXPECT_EQ(deviceCaches.vertexDeclCacheNext, first + 2);
-}
-
 TEST_F(DrawBatchTest, WithoutADeviceDrawsAppendNothing)
 {
-    d9::IDirect3DDevice9 *saved = direct3DDevice9;
-    direct3DDevice9 = nullptr;
+    d9::IDirect3DDevice9 *saved = deviceRecord.direct3DDevice9;
+    deviceRecord.direct3DDevice9 = nullptr;
     std::vector<RhwVertex> quad;
     addQuad(quad, 0, 0, 64, 64, red);
     EXPECT_EQ(draw(quad), DD_OK);
     EXPECT_EQ(drawBatch.vertexCount, 0u);
-    direct3DDevice9 = saved;
+    deviceRecord.direct3DDevice9 = saved;
 }
 
 } // namespace

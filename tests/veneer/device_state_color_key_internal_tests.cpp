@@ -63,8 +63,8 @@ protected:
     Bounds bounds()
     {
         Bounds b = {};
-        direct3DDevice9->GetPixelShaderConstantF(4, b.lower, 1);
-        direct3DDevice9->GetPixelShaderConstantF(5, b.upper, 1);
+        deviceRecord.direct3DDevice9->GetPixelShaderConstantF(4, b.lower, 1);
+        deviceRecord.direct3DDevice9->GetPixelShaderConstantF(5, b.upper, 1);
         return b;
     }
 
@@ -157,7 +157,7 @@ TEST_F(ColorKeyTest, SetTextureBindsTheSurfacesTextureAndFlushesOnlyOnAChange)
     EXPECT_EQ(drawBatch.vertexCount, 0u) << "a new texture flushes";
     EXPECT_TRUE(device->textureBound);
     d9::IDirect3DBaseTexture9 *bound = nullptr;
-    direct3DDevice9->GetTexture(2, &bound);
+    deviceRecord.direct3DDevice9->GetTexture(2, &bound);
     EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(plain->texture));
     if (bound)
         bound->Release();
@@ -212,7 +212,7 @@ TEST_F(ColorKeyTest, KeyedTexelsAreDiscardedAndTheirNeighboursDrawn)
     SurfaceObject *keyed = texture(format565, true, 0xF81F, 0xF81F);
     ASSERT_NE(keyed->texture, nullptr);
     d9::IDirect3DTexture9 *source = nullptr;
-    ASSERT_EQ(direct3DDevice9->CreateTexture(width, height, 1, 0, d9::D3DFMT_A8R8G8B8,
+    ASSERT_EQ(deviceRecord.direct3DDevice9->CreateTexture(width, height, 1, 0, d9::D3DFMT_A8R8G8B8,
                                              d9::D3DPOOL_SYSTEMMEM, &source, nullptr),
               D3D_OK);
     d9::D3DLOCKED_RECT locked;
@@ -222,7 +222,7 @@ TEST_F(ColorKeyTest, KeyedTexelsAreDiscardedAndTheirNeighboursDrawn)
             reinterpret_cast<DWORD *>(static_cast<BYTE *>(locked.pBits) + y * locked.Pitch)[x] =
                 x < width / 2 ? 0x00FF00FF : 0x00FE00FF; // alpha plays no part
     source->UnlockRect(0);
-    ASSERT_EQ(direct3DDevice9->UpdateTexture(source, keyed->texture), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->UpdateTexture(source, keyed->texture), D3D_OK);
     source->Release();
 
     ASSERT_EQ(device->SetTexture(0, keyed->surface7Proxy), DD_OK);

@@ -52,14 +52,14 @@ protected:
     DWORD direct3D9State(d9::D3DRENDERSTATETYPE state)
     {
         DWORD value = 0xDEADBEEF;
-        direct3DDevice9->GetRenderState(state, &value);
+        deviceRecord.direct3DDevice9->GetRenderState(state, &value);
         return value;
     }
 
     DWORD samplerState(DWORD sampler, d9::D3DSAMPLERSTATETYPE state)
     {
         DWORD value = 0xDEADBEEF;
-        direct3DDevice9->GetSamplerState(sampler, state, &value);
+        deviceRecord.direct3DDevice9->GetSamplerState(sampler, state, &value);
         return value;
     }
 
@@ -117,10 +117,10 @@ TEST_F(DeviceStateTest, TheFirstDeviceStartsFromTheDefaults)
     EXPECT_EQ(samplerState(0, d9::D3DSAMP_MIPFILTER), DWORD(d9::D3DTEXF_NONE));
     EXPECT_EQ(samplerState(5, d9::D3DSAMP_ADDRESSU), DWORD(d9::D3DTADDRESS_WRAP));
     d9::D3DMATRIX direct3D9Projection = {};
-    direct3DDevice9->GetTransform(d9::D3DTS_PROJECTION, &direct3D9Projection);
+    deviceRecord.direct3DDevice9->GetTransform(d9::D3DTS_PROJECTION, &direct3D9Projection);
     EXPECT_EQ(direct3D9Projection._22, 65528.0f);
     d9::D3DMATERIAL9 material = {};
-    direct3DDevice9->GetMaterial(&material);
+    deviceRecord.direct3DDevice9->GetMaterial(&material);
     EXPECT_EQ(material.Diffuse.r, 1.0f);
     EXPECT_EQ(material.Ambient.a, 1.0f);
     // The replayed material does not switch lighting on.
@@ -154,7 +154,7 @@ TEST_F(DeviceStateTest, AnotherDeviceReplaysTheShadowIntoANewDirect3D9Device)
     // TEXTUREMAG is not replayed itself, but the stage-0 filter it set is.
     EXPECT_EQ(samplerState(0, d9::D3DSAMP_MAGFILTER), DWORD(d9::D3DTEXF_LINEAR));
     d9::D3DMATRIX replayed = {};
-    direct3DDevice9->GetTransform(d9::D3DTS_VIEW, &replayed);
+    deviceRecord.direct3DDevice9->GetTransform(d9::D3DTS_VIEW, &replayed);
     EXPECT_EQ(replayed._11, 2.0f);
     EXPECT_EQ(replayed._33, 4.0f);
 }
@@ -234,12 +234,12 @@ TEST_F(DeviceStateTest, TextureHandlesThatNameNoSurfaceBindTheWhiteTexture)
     DWORD notASurface[64] = {};
     for (DWORD handle : {DWORD(reinterpret_cast<uintptr_t>(notASurface)), DWORD(0xFFFF0000), DWORD(0)}) {
         SCOPED_TRACE(handle);
-        direct3DDevice9->SetTexture(0, nullptr);
+        deviceRecord.direct3DDevice9->SetTexture(0, nullptr);
         EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, handle), DD_OK);
         EXPECT_EQ(shadowed(device, D3DRENDERSTATE_TEXTUREHANDLE), handle);
         d9::IDirect3DBaseTexture9 *bound = nullptr;
-        direct3DDevice9->GetTexture(0, &bound);
-        EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
+        deviceRecord.direct3DDevice9->GetTexture(0, &bound);
+        EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(deviceRecord.whiteTexture));
         if (bound)
             bound->Release();
     }
@@ -324,7 +324,7 @@ TEST_F(DeviceStateTest, TextureStageStatesReachSamplersAndStageStates)
     }
     ASSERT_EQ(device->SetTextureStageState(2, D3DTSS_TEXCOORDINDEX, 5), DD_OK);
     DWORD index = 0;
-    direct3DDevice9->GetTextureStageState(2, d9::D3DTSS_TEXCOORDINDEX, &index);
+    deviceRecord.direct3DDevice9->GetTextureStageState(2, d9::D3DTSS_TEXCOORDINDEX, &index);
     EXPECT_EQ(index, 5u);
 
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_ADD), DD_OK);
@@ -371,11 +371,11 @@ TEST_F(DeviceStateTest, SetTextureBindsTheWhiteTextureForNone)
     device->textureBound = true;
     EXPECT_EQ(device->SetTexture(8, nullptr), E_INVALIDARG);
     EXPECT_FALSE(device->textureBound);
-    direct3DDevice9->SetTexture(3, nullptr);
+    deviceRecord.direct3DDevice9->SetTexture(3, nullptr);
     EXPECT_EQ(device->SetTexture(3, nullptr), DD_OK);
     d9::IDirect3DBaseTexture9 *bound = nullptr;
-    direct3DDevice9->GetTexture(3, &bound);
-    EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(whiteTexture));
+    deviceRecord.direct3DDevice9->GetTexture(3, &bound);
+    EXPECT_EQ(bound, static_cast<d9::IDirect3DBaseTexture9 *>(deviceRecord.whiteTexture));
     if (bound)
         bound->Release();
     IDirectDrawSurface7 *texture = reinterpret_cast<IDirectDrawSurface7 *>(1);
@@ -397,7 +397,7 @@ TEST_F(DeviceStateTest, TransformsAndTheMaterial)
     matrix._41 = 7.0f;
     ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_WORLD1, &matrix), DD_OK);
     d9::D3DMATRIX world1 = {};
-    direct3DDevice9->GetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(257), &world1);
+    deviceRecord.direct3DDevice9->GetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(257), &world1);
     EXPECT_EQ(world1._41, 7.0f);
     D3DMATRIX answered = {};
     ASSERT_EQ(device->GetTransform(D3DTRANSFORMSTATE_WORLD1, &answered), DD_OK);

@@ -78,7 +78,7 @@ void setStage(unsigned stage, const StageState &state)
     if (FAILED(result) || !code)
         return ::testing::AssertionFailure() << what << ": " << errorText << "\n" << text;
     d9::IDirect3DPixelShader9 *shader = nullptr;
-    result = direct3DDevice9->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
+    result = deviceRecord.direct3DDevice9->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
                                                 &shader);
     code->Release();
     if (FAILED(result) || !shader)
@@ -209,7 +209,7 @@ TEST_F(PixelShaderTest, TextureFactorReachesTheShaderAsC6)
 {
     ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF804020), DD_OK);
     float c6[4] = {};
-    ASSERT_EQ(direct3DDevice9->GetPixelShaderConstantF(6, c6, 1), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->GetPixelShaderConstantF(6, c6, 1), D3D_OK);
     EXPECT_NEAR(c6[0], 128 / 255.0f, 1e-6);
     EXPECT_NEAR(c6[1], 64 / 255.0f, 1e-6);
     EXPECT_NEAR(c6[2], 32 / 255.0f, 1e-6);
@@ -245,7 +245,7 @@ TEST_F(PixelShaderTest, LegacyModulateBlendsTextureAndDiffuse)
 d9::IDirect3DTexture9 *bindColorTexture(DWORD stage, DWORD argb)
 {
     d9::IDirect3DTexture9 *texture = nullptr;
-    if (FAILED(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
+    if (FAILED(d9::D3DXCreateTexture(deviceRecord.direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
                                      d9::D3DPOOL_MANAGED, &texture)) || !texture)
         return nullptr;
     d9::D3DLOCKED_RECT locked;
@@ -253,7 +253,7 @@ d9::IDirect3DTexture9 *bindColorTexture(DWORD stage, DWORD argb)
         *static_cast<DWORD *>(locked.pBits) = argb;
         texture->UnlockRect(0);
     }
-    direct3DDevice9->SetTexture(stage, texture);
+    deviceRecord.direct3DDevice9->SetTexture(stage, texture);
     return texture;
 }
 
@@ -298,8 +298,8 @@ TEST_F(PixelShaderTest, LaterTextureOperationsDrawTheirResult)
         EXPECT_TRUE(closeColors(drawn, c.expected))
             << c.name << ": expected " << colorText(c.expected) << ", got " << colorText(drawn);
     }
-    direct3DDevice9->SetTexture(0, whiteTexture);
-    direct3DDevice9->SetTexture(1, whiteTexture);
+    deviceRecord.direct3DDevice9->SetTexture(0, deviceRecord.whiteTexture);
+    deviceRecord.direct3DDevice9->SetTexture(1, deviceRecord.whiteTexture);
     first->Release();
     second->Release();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/api_lock.h"
+#include "common/direct3d9_helpers.h"
 #include "common/platform.h"
 #include "direct3d/device7.h"
 #include "direct3d/device_core.h"
@@ -23,7 +24,7 @@ inline void initialiseApiLockOnce()
 {
     static bool done = false;
     if (!done) {
-        InitializeCriticalSection(&apiLock);
+        initialiseApiLock();
         done = true;
     }
 }
@@ -82,8 +83,8 @@ protected:
                                GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
 
-        direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(direct3D9, nullptr);
+        deviceRecord.direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(deviceRecord.direct3D9, nullptr);
         createDevice();
     }
 
@@ -100,48 +101,43 @@ protected:
         parameters.Windowed = TRUE;
         parameters.EnableAutoDepthStencil = TRUE;
         parameters.AutoDepthStencilFormat = d9::D3DFMT_D24S8;
-        ASSERT_EQ(direct3D9->CreateDevice(0, d9::D3DDEVTYPE_HAL, window,
+        ASSERT_EQ(deviceRecord.direct3D9->CreateDevice(0, d9::D3DDEVTYPE_HAL, window,
                                           D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
-                                          &direct3DDevice9),
+                                          &deviceRecord.direct3DDevice9),
                   D3D_OK);
-        gameWindow = window;
+        gameWindowRecord.gameWindow = window;
 
         d9::D3DCAPS9 caps = {};
-        direct3DDevice9->GetDeviceCaps(&caps);
-        pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
-        ASSERT_TRUE(pixelShader20Available);
+        deviceRecord.direct3DDevice9->GetDeviceCaps(&caps);
+        deviceRecord.pixelShader20Available = caps.PixelShaderVersion >= D3DPS_VERSION(2, 0);
+        ASSERT_TRUE(deviceRecord.pixelShader20Available);
 
-        ASSERT_EQ(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
-                                        d9::D3DPOOL_MANAGED, &whiteTexture),
+        ASSERT_EQ(d9::D3DXCreateTexture(deviceRecord.direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
+                                        d9::D3DPOOL_MANAGED, &deviceRecord.whiteTexture),
                   D3D_OK);
         d9::D3DLOCKED_RECT locked;
-        ASSERT_EQ(whiteTexture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        ASSERT_EQ(deviceRecord.whiteTexture->LockRect(0, &locked, nullptr, 0), D3D_OK);
         *static_cast<DWORD *>(locked.pBits) = 0xFFFFFFFF;
-        whiteTexture->UnlockRect(0);
+        deviceRecord.whiteTexture->UnlockRect(0);
         for (DWORD stage = 0; stage < 8; ++stage)
-            direct3DDevice9->SetTexture(stage, whiteTexture);
+            deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
         deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
     }
 
     void releaseDevice()
     {
         emptyCaches();
-        if (whiteTexture)
-            whiteTexture->Release();
-        whiteTexture = nullptr;
-        if (direct3DDevice9)
-            direct3DDevice9->Release();
-        direct3DDevice9 = nullptr;
+        releaseAndClear(deviceRecord.whiteTexture);
+        releaseAndClear(deviceRecord.direct3DDevice9);
     }
 
     void TearDown() override
     {
         releaseDevice();
         resetSharedDeviceState();
-        if (direct3D9)
-            direct3D9->Release();
-        direct3D9 = nullptr;
+        if (deviceRecord.direct3D9)
+            deviceRecord.direct3D9->Release();
+        deviceRecord.direct3D9 = nullptr;
         // What the test set by hand goes with the rest of the device and the window.
         resetDeviceRecord();
         resetGameWindowRecord();
@@ -152,7 +148,7 @@ protected:
 
     void clear(DWORD color)
     {
-        direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0);
+        deviceRecord.direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0);
     }
 
     // The back buffer, read back exactly.
@@ -161,10 +157,10 @@ protected:
         d9::IDirect3DSurface9 *backBuffer = nullptr;
         d9::IDirect3DSurface9 *copy = nullptr;
         bool done = false;
-        if (SUCCEEDED(direct3DDevice9->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) &&
-            SUCCEEDED(direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
+        if (SUCCEEDED(deviceRecord.direct3DDevice9->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) &&
+            SUCCEEDED(deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
                                                                    d9::D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(direct3DDevice9->GetRenderTargetData(backBuffer, copy))) {
+            SUCCEEDED(deviceRecord.direct3DDevice9->GetRenderTargetData(backBuffer, copy))) {
             d9::D3DLOCKED_RECT locked;
             if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
                 for (UINT y = 0; y < height; ++y)

@@ -291,6 +291,45 @@ TEST(Enumerate, EachFormReportsTheOneDisplayOnce)
     EXPECT_TRUE(exW.monitorWasNull);
 }
 
+// A callback may write into the strings it is handed and keep them after it returns: what it
+// wrote stays out of the next enumeration, and what it kept stays readable.
+BOOL WINAPI scribbleA(GUID *, LPSTR description, LPSTR name, LPVOID context)
+{
+    description[0] = 'X';
+    name[0] = 'X';
+    *static_cast<const char **>(context) = description;
+    return TRUE;
+}
+
+BOOL WINAPI scribbleW(GUID *, LPWSTR description, LPWSTR name, LPVOID context)
+{
+    description[0] = L'X';
+    name[0] = L'X';
+    *static_cast<const wchar_t **>(context) = description;
+    return TRUE;
+}
+
+TEST(Enumerate, WritesIntoTheNamesReachNoLaterEnumeration)
+{
+    const char *keptA = nullptr;
+    const wchar_t *keptW = nullptr;
+    ASSERT_EQ(DirectDrawEnumerateA(scribbleA, &keptA), DD_OK);
+    ASSERT_EQ(DirectDrawEnumerateW(scribbleW, &keptW), DD_OK);
+    ASSERT_NE(keptA, nullptr);
+    ASSERT_NE(keptW, nullptr);
+    EXPECT_EQ(widen(keptA), L"Xrimary Display Driver");
+    EXPECT_EQ(std::wstring(keptW), L"Xrimary Display Driver");
+    EnumerationRecord a, w, exA, exW;
+    EXPECT_EQ(DirectDrawEnumerateA(recordA, &a), DD_OK);
+    EXPECT_EQ(DirectDrawEnumerateW(recordW, &w), DD_OK);
+    EXPECT_EQ(DirectDrawEnumerateExA(recordExA, &exA, 0), DD_OK);
+    EXPECT_EQ(DirectDrawEnumerateExW(recordExW, &exW, 0), DD_OK);
+    for (EnumerationRecord *r : {&a, &w, &exA, &exW}) {
+        EXPECT_EQ(r->description, L"Primary Display Driver");
+        EXPECT_EQ(r->name, L"display");
+    }
+}
+
 TEST(Enumerate, RefusesNullCallback)
 {
     EXPECT_EQ(DirectDrawEnumerateA(nullptr, nullptr), E_INVALIDARG);

@@ -40,11 +40,11 @@ protected:
         Direct3D9TestDevice::SetUp();
         owner = DirectDrawObject::create();
         ASSERT_NE(owner, nullptr);
-        gameWindow = window;
+        gameWindowRecord.gameWindow = window;
         resources = mapLibraryResources();
         ASSERT_NE(resources, nullptr);
-        ASSERT_EQ(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, resources, MAKEINTRESOURCEA(1), nullptr,
-                                                    nullptr, 0, nullptr, &presentEffect, nullptr),
+        ASSERT_EQ(d9::D3DXCreateEffectFromResourceA(deviceRecord.direct3DDevice9, resources, MAKEINTRESOURCEA(1), nullptr,
+                                                    nullptr, 0, nullptr, &deviceRecord.presentEffect, nullptr),
                   D3D_OK);
         settings.appWidth = settings.displayWidth = width;
         settings.appHeight = settings.displayHeight = height;
@@ -60,24 +60,24 @@ protected:
         desc.dwWidth = width;
         desc.dwHeight = height;
         desc.dwBackBufferCount = 1;
-        enterApiLock("");
+        ApiLockGuard lock;
         HRESULT created = SurfaceObject::create(owner, nullptr, desc, width, height, 32, &front);
-        leaveApiLock();
+        lock.unlock();
         ASSERT_EQ(created, DD_OK);
         back = front->backBuffer;
         ASSERT_NE(back, nullptr);
     }
     void TearDown() override
     {
-        if (drawingState.insideScene && direct3DDevice9)
-            direct3DDevice9->EndScene();
+        if (drawingState.insideScene && deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->EndScene();
         drawingState.insideScene = false;
         if (front)
             static_cast<IDirectDrawSurface *>(front)->Release();
-        if (presentEffect)
-            presentEffect->Release();
-        presentEffect = nullptr;
-        InterlockedExchange(&deviceLost, 0);
+        if (deviceRecord.presentEffect)
+            deviceRecord.presentEffect->Release();
+        deviceRecord.presentEffect = nullptr;
+        InterlockedExchange(&deviceRecord.deviceLost, 0);
         if (owner)
             static_cast<IDirectDraw *>(owner)->Release();
         Direct3D9TestDevice::TearDown();
@@ -90,21 +90,21 @@ protected:
     // The game is between BeginScene and EndScene.
     void beginGameScene()
     {
-        ASSERT_EQ(direct3DDevice9->BeginScene(), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->BeginScene(), D3D_OK);
         drawingState.insideScene = true;
     }
     bool sceneOpen()
     {
-        if (FAILED(direct3DDevice9->EndScene()))
+        if (FAILED(deviceRecord.direct3DDevice9->EndScene()))
             return false;
-        direct3DDevice9->BeginScene();
+        deviceRecord.direct3DDevice9->BeginScene();
         return true;
     }
 
     d9::IDirect3DSurface9 *boundTarget()
     {
         d9::IDirect3DSurface9 *target = nullptr;
-        direct3DDevice9->GetRenderTarget(0, &target);
+        deviceRecord.direct3DDevice9->GetRenderTarget(0, &target);
         if (target)
             target->Release();
         return target;
@@ -123,7 +123,7 @@ TEST_F(FlipOnDevice, TheGamesViewportAndSceneSurviveAndTheNewBackBufferIsTheRend
     ASSERT_NE(frontTarget, nullptr);
     ASSERT_EQ(boundTarget(), backTarget);
     const d9::D3DVIEWPORT9 gameViewport = {8, 4, 40, 30, 0.0f, 1.0f};
-    direct3DDevice9->SetViewport(&gameViewport);
+    deviceRecord.direct3DDevice9->SetViewport(&gameViewport);
     beginGameScene();
 
     ASSERT_EQ(flip(), DD_OK);
@@ -131,7 +131,7 @@ TEST_F(FlipOnDevice, TheGamesViewportAndSceneSurviveAndTheNewBackBufferIsTheRend
     EXPECT_EQ(back->renderTarget, frontTarget);
     EXPECT_EQ(boundTarget(), frontTarget) << "the game draws on into the new back buffer";
     d9::D3DVIEWPORT9 viewport = {};
-    direct3DDevice9->GetViewport(&viewport);
+    deviceRecord.direct3DDevice9->GetViewport(&viewport);
     EXPECT_EQ(viewport.X, gameViewport.X);
     EXPECT_EQ(viewport.Y, gameViewport.Y);
     EXPECT_EQ(viewport.Width, gameViewport.Width);
@@ -145,11 +145,11 @@ TEST_F(FlipOnDevice, APresentThatFindsTheDeviceLostExchangesNothing)
     d9::IDirect3DSurface9 *frontTarget = front->renderTarget;
     beginGameScene();
     {
-        MethodHook lost(direct3DDevice9, devicePresentIndex, reinterpret_cast<void *>(&presentFindsTheDeviceLost),
+        MethodHook lost(deviceRecord.direct3DDevice9, devicePresentIndex, reinterpret_cast<void *>(&presentFindsTheDeviceLost),
                         deviceMethodCount);
         EXPECT_EQ(flip(), DDERR_SURFACELOST);
     }
-    EXPECT_EQ(deviceLost, 1);
+    EXPECT_EQ(deviceRecord.deviceLost, 1);
     EXPECT_EQ(front->pixelMemory, frontMemory);
     EXPECT_EQ(back->pixelMemory, backMemory);
     EXPECT_EQ(front->surfaceDesc.lpSurface, frontMemory);
@@ -283,7 +283,7 @@ DeviceCalls callsOfOneFlip(SurfaceObject *front)
 {
     auto *surface = static_cast<IDirectDrawSurface7 *>(front);
     EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-    DeviceCallRecorder recorder(direct3DDevice9);
+    DeviceCallRecorder recorder(deviceRecord.direct3DDevice9);
     EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     return recorder.calls;
 }
@@ -308,9 +308,9 @@ TEST_F(FlipOnDevice, ALetterboxedFrameClearsOnlyTheBandsAndChangesOnlyStatesNotH
     settings.fitOffsetX = 12;
     settings.fitOffsetY = 17;
     // The game's states as a version-7 game leaves them for pre-transformed draws.
-    direct3DDevice9->SetRenderState(d9::D3DRS_ZENABLE, d9::D3DZB_FALSE);
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
-    direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_ZENABLE, d9::D3DZB_FALSE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
     const DeviceCalls calls = callsOfOneFlip(front);
     EXPECT_EQ(calls.stretchRects, 1) << "the back buffer into the presentation texture";
     EXPECT_EQ(calls.renderTargets, 2) << "onto the swap chain's back buffer, and back to the game's new back buffer";

@@ -37,9 +37,9 @@ DDGAMMARAMP identityRamp()
 void setMarkedDesktopRamp()
 {
     for (int j = 0; j < 256; j++) {
-        desktopGammaRamp.red[j] = WORD(0x1000 + j);
-        desktopGammaRamp.green[j] = WORD(0x2000 + j);
-        desktopGammaRamp.blue[j] = WORD(0x3000 + j);
+        deviceRecord.desktopGammaRamp.red[j] = WORD(0x1000 + j);
+        deviceRecord.desktopGammaRamp.green[j] = WORD(0x2000 + j);
+        deviceRecord.desktopGammaRamp.blue[j] = WORD(0x3000 + j);
     }
 }
 
@@ -55,20 +55,20 @@ protected:
     void SetUp() override
     {
         Direct3D9TestDevice::SetUp();
-        ASSERT_NE(direct3DDevice9, nullptr);
-        hook = new MethodHook(direct3DDevice9, deviceSetGammaRampIndex,
+        ASSERT_NE(deviceRecord.direct3DDevice9, nullptr);
+        hook = new MethodHook(deviceRecord.direct3DDevice9, deviceSetGammaRampIndex,
                               reinterpret_cast<void *>(&recordGammaRamp), deviceMethodCount);
         sentCount = 0;
         savedSettings = settings;
-        savedDesktop = desktopGammaRamp;
+        savedDesktop = deviceRecord.desktopGammaRamp;
         setMarkedDesktopRamp();
         DDSURFACEDESC2 desc = {};
         desc.dwSize = sizeof(desc);
         desc.dwFlags = DDSD_CAPS;
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        enterApiLock("");
+        ApiLockGuard lock;
         HRESULT created = SurfaceObject::create(nullptr, nullptr, desc, 8, 8, 32, &surface);
-        leaveApiLock();
+        lock.unlock();
         ASSERT_EQ(created, DD_OK);
         ASSERT_EQ(static_cast<IDirectDrawSurface *>(surface)->QueryInterface(
                       IID_IDirectDrawGammaControl, reinterpret_cast<void **>(&gamma)),
@@ -82,7 +82,7 @@ protected:
             static_cast<IDirectDrawSurface *>(surface)->Release();
         delete hook;
         settings = savedSettings;
-        desktopGammaRamp = savedDesktop;
+        deviceRecord.desktopGammaRamp = savedDesktop;
         Direct3D9TestDevice::TearDown();
     }
 
@@ -165,7 +165,7 @@ TEST_F(GammaWithDevice, TheSentRampIsTheComputedOne)
         send(game, setting);
         GammaRamp gameRamp;
         memcpy(&gameRamp, &game, sizeof(gameRamp));
-        const GammaRamp expected = adjustedGammaRamp(gameRamp, setting, &desktopGammaRamp);
+        const GammaRamp expected = adjustedGammaRamp(gameRamp, setting, &deviceRecord.desktopGammaRamp);
         EXPECT_EQ(memcmp(&sentRamp, &expected, sizeof(expected)), 0);
     }
 }
@@ -200,7 +200,7 @@ TEST_F(GammaWithDevice, DegenerateExponentsFallBackToOne)
 
 TEST_F(GammaWithDevice, ADesktopRampNeverReadIsTheIdentity)
 {
-    memset(&desktopGammaRamp, 0, sizeof(desktopGammaRamp));
+    memset(&deviceRecord.desktopGammaRamp, 0, sizeof(deviceRecord.desktopGammaRamp));
     send(identityRamp(), 0.5f);
     for (int i = 0; i < 256; i++) {
         const WORD expected = WORD(257 * int(255.0 * std::pow(i / 255.0, 2.0)));
@@ -218,14 +218,14 @@ TEST_F(GammaWithDevice, NothingIsSentForNoRampOrWithoutADevice)
     EXPECT_EQ(sentCount, 0);
 
     // Without the device the ramp is only kept.
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
-    direct3DDevice9 = nullptr;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
+    deviceRecord.direct3DDevice9 = nullptr;
     DDGAMMARAMP dark = identityRamp();
     dark.red[10] = 5;
     // DDSGR_CALIBRATE, which mingw's ddraw.h does not name.
     constexpr DWORD calibrate = 1;
     EXPECT_EQ(gamma->SetGammaRamp(calibrate, &dark), DD_OK);
-    direct3DDevice9 = device;
+    deviceRecord.direct3DDevice9 = device;
     EXPECT_EQ(sentCount, 0);
     DDGAMMARAMP kept;
     ASSERT_EQ(gamma->GetGammaRamp(0, &kept), DD_OK);

@@ -121,9 +121,9 @@ void startLibraryOnce()
     if (started)
         return;
     started = true;
-    InitializeCriticalSection(&apiLock);
+    initialiseApiLock();
     initialiseHandOver();
-    modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    libraryRecord.modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     takeDesktopModeAtLoad();
 }
 
@@ -238,12 +238,12 @@ TEST_F(DeviceFallback, EachAnswerLeadsToItsNextTryAndTheLadderEndsWhereItShould)
         }
         EXPECT_TRUE(scriptedAnswers.empty()) << "every scripted answer was asked for";
         if (c.result == DD_OK) {
-            EXPECT_NE(direct3DDevice9, nullptr);
-            EXPECT_EQ(deviceOwner, owner);
+            EXPECT_NE(deviceRecord.direct3DDevice9, nullptr);
+            EXPECT_EQ(deviceRecord.deviceOwner, owner);
         } else {
-            EXPECT_EQ(direct3DDevice9, nullptr) << "no device is left behind";
-            EXPECT_NE(direct3D9, nullptr) << "IDirect3D9 stays for the next SetDisplayMode";
-            EXPECT_EQ(presentTimerId, 0u) << "no presentation timer runs without a device";
+            EXPECT_EQ(deviceRecord.direct3DDevice9, nullptr) << "no device is left behind";
+            EXPECT_NE(deviceRecord.direct3D9, nullptr) << "IDirect3D9 stays for the next SetDisplayMode";
+            EXPECT_EQ(deviceRecord.presentTimerId, 0u) << "no presentation timer runs without a device";
         }
     }
     // After a failed ladder the next SetDisplayMode starts afresh.
@@ -270,7 +270,7 @@ TEST_F(DeviceFallback, AReferenceRasteriserBesideTheExecutableIsUsed)
     ASSERT_EQ(tries.size(), 2u);
     EXPECT_EQ(tries[0].type, d9::D3DDEVTYPE_REF);
     EXPECT_EQ(tries[1].type, d9::D3DDEVTYPE_REF) << "the fallback tries keep the device type";
-    EXPECT_EQ(useReferenceDevice, 1);
+    EXPECT_EQ(deviceRecord.useReferenceDevice, 1);
 
     // Without it, the next device is a hardware one again.
     tries.clear();
@@ -278,7 +278,7 @@ TEST_F(DeviceFallback, AReferenceRasteriserBesideTheExecutableIsUsed)
     EXPECT_EQ(setFullScreenMode(), DD_OK);
     ASSERT_EQ(tries.size(), 1u);
     EXPECT_EQ(tries[0].type, d9::D3DDEVTYPE_HAL);
-    EXPECT_EQ(useReferenceDevice, 0);
+    EXPECT_EQ(deviceRecord.useReferenceDevice, 0);
 }
 
 } // namespace

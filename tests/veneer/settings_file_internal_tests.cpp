@@ -38,9 +38,9 @@ protected:
     void TearDown() override
     {
         DeleteFileW(path.c_str());
-        if (direct3D9) {
-            direct3D9->Release();
-            direct3D9 = nullptr;
+        if (deviceRecord.direct3D9) {
+            deviceRecord.direct3D9->Release();
+            deviceRecord.direct3D9 = nullptr;
         }
     }
 
@@ -55,11 +55,11 @@ protected:
     // One adapter mode as the "display" key names it.
     std::string firstAdapterMode(d9::D3DDISPLAYMODE &mode)
     {
-        direct3D9 = d9::Direct3DCreate9(31);
-        EXPECT_NE(direct3D9, nullptr);
-        if (!direct3D9 || direct3D9->GetAdapterModeCount(0, d9::D3DFMT_X8R8G8B8) == 0)
+        deviceRecord.direct3D9 = d9::Direct3DCreate9(31);
+        EXPECT_NE(deviceRecord.direct3D9, nullptr);
+        if (!deviceRecord.direct3D9 || deviceRecord.direct3D9->GetAdapterModeCount(0, d9::D3DFMT_X8R8G8B8) == 0)
             return {};
-        direct3D9->EnumAdapterModes(0, d9::D3DFMT_X8R8G8B8, 0, &mode);
+        deviceRecord.direct3D9->EnumAdapterModes(0, d9::D3DFMT_X8R8G8B8, 0, &mode);
         char text[64];
         snprintf(text, sizeof(text), "%ux%u@%u", mode.Width, mode.Height, mode.RefreshRate);
         return text;
@@ -177,8 +177,8 @@ TEST_F(SettingsFile, AnAdapterModeIsADisplayChoice)
     EXPECT_EQ(settings.displayRefreshRate, 0u);
 
     // Without IDirect3D9 there is no list of adapter modes to choose from.
-    direct3D9->Release();
-    direct3D9 = nullptr;
+    deviceRecord.direct3D9->Release();
+    deviceRecord.direct3D9 = nullptr;
     loadSettings(settingsAttemptFirst);
     EXPECT_EQ(settings.displayWidth, 640u);
     EXPECT_EQ(settings.displayHeight, 480u);
@@ -187,7 +187,7 @@ TEST_F(SettingsFile, AnAdapterModeIsADisplayChoice)
 TEST_F(SettingsFile, FallbackAttempts)
 {
     write("[vantune]\ndisplay=application\nscaling=integer\npresentation=fullscreen\n");
-    cooperativeWindowed = true;
+    gameWindowRecord.cooperativeWindowed = true;
     loadSettings(settingsAttemptDoubledDisplay);
     EXPECT_EQ(settings.displayWidth, 1280u);
     EXPECT_EQ(settings.displayHeight, 960u);

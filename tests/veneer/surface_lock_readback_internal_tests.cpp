@@ -72,7 +72,7 @@ TEST_F(ReadBack, ADrawFollowedByLockReadsTheDrawnPixelsBack)
     for (const ReadBackCase &c : readBackCases) {
         SCOPED_TRACE(c.name);
         settings.antialiasingSetting = c.antialiasing;
-        useReferenceDevice = c.referenceDevice;
+        deviceRecord.useReferenceDevice = c.referenceDevice;
         SurfaceObject *surface = make(withFormat(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height), c.format));
         ASSERT_NE(surface, nullptr);
         ASSERT_NE(surface->renderTarget, nullptr);
@@ -118,7 +118,7 @@ TEST_F(ReadBack, ADrawFollowedByLockReadsTheDrawnPixelsBack)
         EXPECT_EQ(argbText(after.at(drawn.right - 1, drawn.bottom - 1)), argbText(c.clearedAgain));
         EXPECT_EQ(argbText(after.at(0, 0)), argbText(c.fillArgb));
         EXPECT_EQ(argbText(after.at(width - 1, height - 1)), argbText(c.writtenArgb));
-        useReferenceDevice = 0;
+        deviceRecord.useReferenceDevice = 0;
     }
 }
 

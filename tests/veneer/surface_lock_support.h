@@ -24,7 +24,7 @@ class LockEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        InitializeCriticalSection(&apiLock);
+        initialiseApiLock();
         ASSERT_TRUE(lookUpWriteWatchOnce());
     }
 };
@@ -91,7 +91,7 @@ protected:
             palette->Release();
         palettes.clear();
         settings.antialiasingSetting = AntialiasingSetting::application;
-        InterlockedExchange(&presentPending, 0);
+        InterlockedExchange(&deviceRecord.presentPending, 0);
         destroyDevice();
         static_cast<IDirectDraw *>(owner)->Release();
     }
@@ -101,7 +101,7 @@ protected:
         createWindowedTestDevice("VeneerLockTests", 160, 120, &window);
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(direct3DDevice9->GetRenderTarget(0, &deviceBackBuffer), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->GetRenderTarget(0, &deviceBackBuffer), D3D_OK);
     }
 
     void destroyDevice()
@@ -109,15 +109,7 @@ protected:
         if (deviceBackBuffer)
             deviceBackBuffer->Release();
         deviceBackBuffer = nullptr;
-        if (direct3DDevice9)
-            direct3DDevice9->Release();
-        direct3DDevice9 = nullptr;
-        if (direct3D9)
-            direct3D9->Release();
-        direct3D9 = nullptr;
-        if (window)
-            DestroyWindow(window);
-        window = nullptr;
+        destroyWindowedTestDevice(&window);
     }
 
     // Released by TearDown, in the reverse order of making.
@@ -202,9 +194,9 @@ protected:
         surface->renderTarget->GetDesc(&desc);
         d9::IDirect3DSurface9 *copy = nullptr;
         Picture picture;
-        if (SUCCEEDED(direct3DDevice9->CreateOffscreenPlainSurface(desc.Width, desc.Height, d9::D3DFMT_A8R8G8B8,
+        if (SUCCEEDED(deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(desc.Width, desc.Height, d9::D3DFMT_A8R8G8B8,
                                                                    d9::D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(direct3DDevice9->GetRenderTargetData(surface->renderTarget, copy)))
+            SUCCEEDED(deviceRecord.direct3DDevice9->GetRenderTargetData(surface->renderTarget, copy)))
             picture = staging(copy);
         if (copy)
             copy->Release();
@@ -215,10 +207,10 @@ protected:
     // target, recorded as the draws record it.
     void clearOnGpu(SurfaceObject *surface, const RECT &rect, DWORD color)
     {
-        ASSERT_EQ(direct3DDevice9->SetRenderTarget(0, surface->renderTarget), D3D_OK);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->SetRenderTarget(0, surface->renderTarget), D3D_OK);
         const d9::D3DRECT area = {rect.left, rect.top, rect.right, rect.bottom};
-        ASSERT_EQ(direct3DDevice9->Clear(1, &area, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
-        direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
+        ASSERT_EQ(deviceRecord.direct3DDevice9->Clear(1, &area, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK);
+        deviceRecord.direct3DDevice9->SetRenderTarget(0, deviceBackBuffer);
         surface->gpuWritten = 1;
     }
 

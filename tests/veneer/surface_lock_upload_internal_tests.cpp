@@ -213,19 +213,19 @@ TEST_F(Upload, ThePrimarysEarlierPixelsFollowAChangedPaletteInEveryVersion)
         primary->palette = palette;
         const Picture before = gpuPixels(primary);
 
-        InterlockedExchange(&presentPending, 0);
+        InterlockedExchange(&deviceRecord.presentPending, 0);
         BYTE *pixels = c.versionOne ? lock1(primary) : lock4(primary);
         pixels[firstPixel] = 1;
         c.versionOne ? unlock1(primary, pixels) : unlock4(primary);
-        EXPECT_EQ(presentPending, 1);
+        EXPECT_EQ(deviceRecord.presentPending, 1);
         EXPECT_EQ(staging(primary).at(firstPixel), red);
 
         palette->entries[1] = entries[3];
-        InterlockedExchange(&presentPending, 0);
+        InterlockedExchange(&deviceRecord.presentPending, 0);
         pixels = c.versionOne ? lock1(primary) : lock4(primary);
         pixels[secondPixel] = 1;
         c.versionOne ? unlock1(primary, pixels) : unlock4(primary);
-        EXPECT_EQ(presentPending, 1);
+        EXPECT_EQ(deviceRecord.presentPending, 1);
         const Picture staged = staging(primary);
         EXPECT_EQ(argbText(staged.at(secondPixel)), argbText(blue));
         EXPECT_EQ(argbText(staged.at(firstPixel)), argbText(c.firstPageConvertedAgain ? blue : red));
@@ -286,11 +286,11 @@ TEST_F(Upload, ABackBufferUnlockedThroughTheLaterVersionsWaitsForTheNextDraw)
     EXPECT_EQ(argbText(gpuPixels(back).at(1)), argbText(green));
 
     // The front buffer goes to the screen through the presentation.
-    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
     pixels = lock4(front);
     put16(pixels, 0, 0xFFFF);
     unlock4(front);
-    EXPECT_EQ(presentPending, 1);
+    EXPECT_EQ(deviceRecord.presentPending, 1);
     EXPECT_EQ(front->uploadDeferred, 0);
 }
 
@@ -407,14 +407,14 @@ TEST_F(Upload, PlainSurfacesAndSurfacesWithoutADeviceUploadNothing)
     EXPECT_EQ(get16(lock1(plain), 0), 0x1234);
     unlock1(plain);
 
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
-    direct3DDevice9 = nullptr;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
+    deviceRecord.direct3DDevice9 = nullptr;
     screen->gpuWritten = 1;
     put16(lock4(screen), 0, 0x1234);
     EXPECT_EQ(screen->gpuWritten, 1);  // no read-back without a device
     unlock4(screen);
     EXPECT_EQ(screen->isLocked, 0);
-    direct3DDevice9 = device;
+    deviceRecord.direct3DDevice9 = device;
 }
 
 HRESULT STDMETHODCALLTYPE deviceIsLost(d9::IDirect3DDevice9 *)
@@ -429,9 +429,9 @@ TEST_F(Upload, LockOfThePrimaryOnALostDeviceAnswersSurfaceLost)
     SurfaceObject *primary = make(sizedDescriptor(DDSCAPS_PRIMARYSURFACE, 64, 48));
     SurfaceObject *offscreen = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, 64, 48));
     ASSERT_TRUE(primary && offscreen);
-    MethodHook lost(direct3DDevice9, deviceTestCooperativeLevelIndex, reinterpret_cast<void *>(&deviceIsLost),
+    MethodHook lost(deviceRecord.direct3DDevice9, deviceTestCooperativeLevelIndex, reinterpret_cast<void *>(&deviceIsLost),
                     deviceMethodCount);
-    InterlockedExchange(&deviceLost, 0);
+    InterlockedExchange(&deviceRecord.deviceLost, 0);
     for (int version : {1, 7}) {
         SCOPED_TRACE(version);
         DDSURFACEDESC2 desc = {};
@@ -440,14 +440,14 @@ TEST_F(Upload, LockOfThePrimaryOnALostDeviceAnswersSurfaceLost)
                              ? static_cast<IDirectDrawSurface *>(primary)->Lock(nullptr, reinterpret_cast<DDSURFACEDESC *>(&desc), 0, nullptr)
                              : static_cast<IDirectDrawSurface7 *>(primary)->Lock(nullptr, &desc, 0, nullptr);
         EXPECT_EQ(result, DDERR_SURFACELOST);
-        EXPECT_EQ(deviceLost, 1);
+        EXPECT_EQ(deviceRecord.deviceLost, 1);
         EXPECT_EQ(desc.lpSurface, primary->pixelMemory);
         EXPECT_EQ(desc.dwWidth, 64u);
         EXPECT_EQ(primary->isLocked, 0);
-        InterlockedExchange(&deviceLost, 0);
+        InterlockedExchange(&deviceRecord.deviceLost, 0);
     }
     EXPECT_NE(lock4(offscreen), nullptr);
-    EXPECT_EQ(deviceLost, 0);
+    EXPECT_EQ(deviceRecord.deviceLost, 0);
     unlock4(offscreen);
 }
 
@@ -469,7 +469,7 @@ TEST_F(Upload, OnlyTheInternalValueSkipsTheLock)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         volatile LONG done = 0;
-        enterApiLock("test");
+        ApiLockGuard lock;
         std::thread other([&] {
             static_cast<IDirectDrawSurface *>(surface)->Unlock(reinterpret_cast<void *>(c.argument));
             InterlockedExchange(&done, 1);
@@ -477,7 +477,7 @@ TEST_F(Upload, OnlyTheInternalValueSkipsTheLock)
         for (int i = 0; i < 50 && !done; ++i)
             Sleep(10);
         EXPECT_EQ(done == 0, c.waits);
-        leaveApiLock();
+        lock.unlock();
         other.join();
         EXPECT_EQ(done, 1);
     }

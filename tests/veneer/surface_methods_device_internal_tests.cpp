@@ -28,7 +28,7 @@ protected:
         for (SurfaceObject *surface : made)
             static_cast<IDirectDrawSurface *>(surface)->Release();
         made.clear();
-        InterlockedExchange(&deviceLost, 0);
+        InterlockedExchange(&deviceRecord.deviceLost, 0);
         Direct3D9TestDevice::TearDown();
     }
 
@@ -48,9 +48,9 @@ protected:
         desc.ddpfPixelFormat.dwBBitMask = 0xFF;
         desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
         SurfaceObject *surface = nullptr;
-        enterApiLock("");
+        ApiLockGuard lock;
         HRESULT created = SurfaceObject::create(nullptr, nullptr, desc, width, height, 32, &surface);
-        leaveApiLock();
+        lock.unlock();
         EXPECT_EQ(created, DD_OK);
         if (surface)
             made.push_back(surface);
@@ -65,7 +65,7 @@ protected:
         };
         const float w = float(width), h = float(height);
         const Vertex quad[4] = {{0, 0, 0, 1, 0, 0}, {w, 0, 0, 1, 1, 0}, {0, h, 0, 1, 0, 1}, {w, h, 0, 1, 1, 1}};
-        d9::IDirect3DDevice9 *device = direct3DDevice9;
+        d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
         device->SetPixelShader(nullptr);
         device->SetVertexShader(nullptr);
         device->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
@@ -129,17 +129,17 @@ TEST_F(SurfaceMethodsWithDevice, IsLostFollowsTheDevice)
     ASSERT_NE(surface, nullptr);
     IDirectDrawSurface7 *seventh = surface;
     EXPECT_EQ(seventh->IsLost(), DD_OK);
-    EXPECT_EQ(deviceLost, 0);
+    EXPECT_EQ(deviceRecord.deviceLost, 0);
     {
-        MethodHook lost(direct3DDevice9, deviceTestCooperativeLevelIndex,
+        MethodHook lost(deviceRecord.direct3DDevice9, deviceTestCooperativeLevelIndex,
                         reinterpret_cast<void *>(&deviceLostAnswer), deviceMethodCount);
         EXPECT_EQ(seventh->IsLost(), DDERR_SURFACELOST);
-        EXPECT_EQ(deviceLost, 1) << "Flip and the presentation now treat the device as lost";
+        EXPECT_EQ(deviceRecord.deviceLost, 1) << "Flip and the presentation now treat the device as lost";
         EXPECT_EQ(static_cast<IDirectDrawSurface *>(surface)->IsLost(), DDERR_SURFACELOST);
     }
     // A usable device again: IsLost says so, but only RestoreAllSurfaces clears the flag.
     EXPECT_EQ(seventh->IsLost(), DD_OK);
-    EXPECT_EQ(deviceLost, 1);
+    EXPECT_EQ(deviceRecord.deviceLost, 1);
 }
 
 TEST_F(SurfaceMethodsWithDevice, SetPaletteEndsWhereAChainClosesOnItself)

@@ -21,7 +21,7 @@ namespace {
 
 class LockEnvironment : public testing::Environment {
 public:
-    void SetUp() override { InitializeCriticalSection(&apiLock); }
+    void SetUp() override { initialiseApiLock(); }
 };
 testing::Environment *const lockEnvironment = testing::AddGlobalTestEnvironment(new LockEnvironment);
 
@@ -74,18 +74,7 @@ protected:
     {
         createWindowedTestDevice("SurfaceInternals", 160, 120, &window);
     }
-    void destroyDevice()
-    {
-        if (direct3DDevice9)
-            direct3DDevice9->Release();
-        direct3DDevice9 = nullptr;
-        if (direct3D9)
-            direct3D9->Release();
-        direct3D9 = nullptr;
-        if (window)
-            DestroyWindow(window);
-        window = nullptr;
-    }
+    void destroyDevice() { destroyWindowedTestDevice(&window); }
 
     DirectDrawObject *owner = nullptr;
     HWND window = nullptr;
@@ -216,14 +205,14 @@ TEST_F(SurfaceInternals, TheFirstBackBufferBecomesTheRenderTarget)
     EXPECT_EQ(front->backBuffer->rootSurface, front);
     EXPECT_EQ(front->backBuffer->backBuffer->rootSurface, front);
     d9::IDirect3DSurface9 *target = nullptr;
-    ASSERT_EQ(direct3DDevice9->GetRenderTarget(0, &target), D3D_OK);
+    ASSERT_EQ(deviceRecord.direct3DDevice9->GetRenderTarget(0, &target), D3D_OK);
     EXPECT_EQ(target, front->backBuffer->renderTarget);
     target->Release();
     // The device lets go of the chain's render target before the chain goes.
     d9::IDirect3DSurface9 *own = nullptr;
-    direct3DDevice9->CreateRenderTarget(160, 120, d9::D3DFMT_A8R8G8B8, d9::D3DMULTISAMPLE_NONE, 0,
+    deviceRecord.direct3DDevice9->CreateRenderTarget(160, 120, d9::D3DFMT_A8R8G8B8, d9::D3DMULTISAMPLE_NONE, 0,
                                         FALSE, &own, nullptr);
-    direct3DDevice9->SetRenderTarget(0, own);
+    deviceRecord.direct3DDevice9->SetRenderTarget(0, own);
     own->Release();
     front->Release();
 }
@@ -319,11 +308,11 @@ TEST_F(SurfaceInternals, ReUploadConvertsEveryPixel)
         for (DWORD i = 0; i < rowBytes * rows; ++i)
             surface->pixelMemory[i] = BYTE(0x30 + i % 7);
         surface->gpuWritten = 1;
-        InterlockedExchange(&presentPending, 1);
+        InterlockedExchange(&deviceRecord.presentPending, 1);
         static_cast<IDirectDrawSurface *>(surface)->QueryInterface(ReleaseResourcesIID, reinterpret_cast<void **>(1));
         static_cast<IDirectDrawSurface *>(surface)->QueryInterface(RecreateResourcesIID, reinterpret_cast<void **>(1));
         EXPECT_EQ(surface->gpuWritten, 0);
-        EXPECT_EQ(presentPending, 0);
+        EXPECT_EQ(deviceRecord.presentPending, 0);
         {
             LockedStaging staging(surface);
             ASSERT_TRUE(staging.ok);
@@ -369,8 +358,8 @@ TEST_F(SurfaceInternals, TheResolverKnowsEveryInterfaceOfALiveSurfaceAndNothingE
 
 LONG slotOf(SurfaceObject *surface)
 {
-    for (LONG i = 0; i < surfaceCount; i++)
-        if (SurfaceTable[i] == surface)
+    for (LONG i = 0; i < surfaceTable.count; i++)
+        if (surfaceTable.slots[i] == surface)
             return i;
     return -1;
 }
@@ -387,7 +376,7 @@ TEST_F(SurfaceInternals, TheNewestPrimarySurfaceComesFirstInTheTable)
     EXPECT_LT(slotOf(between), slotOf(older));
     const LONG freed = slotOf(plain);
     plain->Release();
-    EXPECT_EQ(SurfaceTable[freed], nullptr);
+    EXPECT_EQ(surfaceTable.slots[freed], nullptr);
     // The freed slot is the first one a new surface takes.
     SurfaceObject *again = make(sizedDescriptor(DDSCAPS_OFFSCREENPLAIN, 8, 8));
     EXPECT_EQ(slotOf(again), freed);
@@ -419,8 +408,8 @@ ULONG STDMETHODCALLTYPE probeWhileSurfaceDies(IDirectDrawSurface7 *zBuffer)
         static_cast<IDirectDrawSurface *>(dyingProbe.front)->GetAttachedSurface(&caps, &attached);
     if (attached)
         attached->Release();
-    for (LONG i = 0; i < surfaceCount; i++)
-        if (SurfaceTable[i] && static_cast<IDirectDrawSurface *>(SurfaceTable[i]) == dyingProbe.dying)
+    for (LONG i = 0; i < surfaceTable.count; i++)
+        if (surfaceTable.slots[i] && static_cast<IDirectDrawSurface *>(surfaceTable.slots[i]) == dyingProbe.dying)
             dyingProbe.inTable = true;
     return dyingProbe.zBufferRelease(zBuffer);
 }
@@ -466,12 +455,12 @@ TEST_F(SurfaceInternals, WithEverySlotTakenASurfaceWorksButIsEnteredNowhere)
     const LONG fillerSlot = slotOf(filler);
     std::vector<LONG> filled;
     for (LONG i = 0; i < surfaceTableSlots; i++) {
-        if (!SurfaceTable[i]) {
-            SurfaceTable[i] = filler;
+        if (!surfaceTable.slots[i]) {
+            surfaceTable.slots[i] = filler;
             filled.push_back(i);
         }
     }
-    surfaceCount = surfaceTableSlots;
+    surfaceTable.count = surfaceTableSlots;
     SurfaceObject *outside = make(DDSURFACEDESC2{sizeof(DDSURFACEDESC2)});
     ASSERT_NE(outside, nullptr);
     EXPECT_EQ(slotOf(outside), -1);
@@ -479,7 +468,7 @@ TEST_F(SurfaceInternals, WithEverySlotTakenASurfaceWorksButIsEnteredNowhere)
     EXPECT_EQ(surfaceFromInterface(static_cast<IDirectDrawSurface7 *>(outside->surface7Proxy)), outside);
     outside->Release();
     for (LONG i : filled)
-        SurfaceTable[i] = nullptr;
+        surfaceTable.slots[i] = nullptr;
     EXPECT_EQ(slotOf(filler), fillerSlot);
     filler->Release();
 }
@@ -511,12 +500,12 @@ TEST_F(SurfaceInternals, CreateSurfaceAtACooperativeLevelWithoutADevice)
 {
     createDevice();
     // The device is not there (gone, or never made) while a level is set.
-    direct3DDevice9->Release();
-    direct3DDevice9 = nullptr;
-    d9::IDirect3D9 *direct3D = direct3D9;
-    direct3D9 = nullptr;
+    deviceRecord.direct3DDevice9->Release();
+    deviceRecord.direct3DDevice9 = nullptr;
+    d9::IDirect3D9 *direct3D = deviceRecord.direct3D9;
+    deviceRecord.direct3D9 = nullptr;
     owner->cooperativeLevelFlags = DDSCL_NORMAL;
-    gameWindow = window;
+    gameWindowRecord.gameWindow = window;
     // What the library's load would have found: the screen's mode at 16 bits.
     settings.appWidth = 640;
     settings.appHeight = 480;
@@ -537,7 +526,7 @@ TEST_F(SurfaceInternals, CreateSurfaceAtACooperativeLevelWithoutADevice)
     IDirectDrawSurface7 *surface7 = nullptr;
     ASSERT_EQ(static_cast<IDirectDraw7 *>(owner)->CreateSurface(&textureDesc2, &surface7, nullptr), DD_OK);
     surface7->Release();
-    direct3D9 = direct3D;
+    deviceRecord.direct3D9 = direct3D;
     ASSERT_EQ(static_cast<IDirectDraw *>(owner)->CreateSurface(&textureDesc, &surface1, nullptr), DD_OK);
     surface1->Release();
 

@@ -159,7 +159,7 @@ TEST_F(VertexProcessing, TableFogGoesOnlyOnceWhatWasBatchedUnderItIsDrawn)
                             triangle, 3),
               DD_OK);
     ASSERT_EQ(drawBatch.vertexCount, 3u);
-    direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_LINEAR);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_LINEAR);
     lightStates[D3DLIGHTSTATE_FOGMODE] = D3DFOG_LINEAR;
     const float start = 0, end = 1;
     memcpy(&lightStates[D3DLIGHTSTATE_FOGSTART], &start, 4);
@@ -167,7 +167,7 @@ TEST_F(VertexProcessing, TableFogGoesOnlyOnceWhatWasBatchedUnderItIsDrawn)
     process(D3DVOP_TRANSFORM, 0);
     EXPECT_EQ(drawBatch.vertexCount, 0u) << "the batch was drawn before the table fog went";
     DWORD tableFog = 0xDEADBEEF;
-    direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
+    deviceRecord.direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
     EXPECT_EQ(tableFog, DWORD(d9::D3DFOG_NONE));
 }
 

@@ -86,11 +86,11 @@ TEST_F(ViewportClear, WithoutADeviceNothingIsCleared)
 {
     viewport->attachRenderTarget(target);
     target->gpuWritten = 0;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
-    direct3DDevice9 = nullptr;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
+    deviceRecord.direct3DDevice9 = nullptr;
     EXPECT_EQ(viewport->Clear(0, nullptr, D3DCLEAR_TARGET), DD_OK);
     EXPECT_EQ(viewport->Clear2(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), DD_OK);
-    direct3DDevice9 = device;
+    deviceRecord.direct3DDevice9 = device;
     EXPECT_EQ(target->gpuWritten, 0);
 }
 

@@ -59,19 +59,19 @@ protected:
     BOOL enabled(DWORD index)
     {
         BOOL on = FALSE;
-        direct3DDevice9->GetLightEnable(index, &on);
+        deviceRecord.direct3DDevice9->GetLightEnable(index, &on);
         return on;
     }
     d9::D3DLIGHT9 deviceLight(DWORD index)
     {
         d9::D3DLIGHT9 light = {};
-        EXPECT_EQ(direct3DDevice9->GetLight(index, &light), D3D_OK) << "light " << index;
+        EXPECT_EQ(deviceRecord.direct3DDevice9->GetLight(index, &light), D3D_OK) << "light " << index;
         return light;
     }
     DWORD state(d9::D3DRENDERSTATETYPE type)
     {
         DWORD value = 0xDEAD;
-        direct3DDevice9->GetRenderState(type, &value);
+        deviceRecord.direct3DDevice9->GetRenderState(type, &value);
         return value;
     }
 
@@ -226,10 +226,10 @@ TEST_F(ViewportLightDevice, SetMaterialBecomesTheDirect3D9Material)
     record.dcvAmbient = {{0.125f}, {0.0f}, {0.0f}, {0.5f}};
     record.dcvEmissive = {{0.0f}, {0.75f}, {0.0f}, {0.0f}};
     record.dvPower = 4.0f;
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
     EXPECT_EQ(material->SetMaterial(&record), DD_OK);
     d9::D3DMATERIAL9 set = {};
-    direct3DDevice9->GetMaterial(&set);
+    deviceRecord.direct3DDevice9->GetMaterial(&set);
     EXPECT_EQ(set.Diffuse.g, 0.25f);
     EXPECT_EQ(set.Ambient.a, 0.5f);
     EXPECT_EQ(set.Emissive.g, 0.75f);
@@ -237,12 +237,12 @@ TEST_F(ViewportLightDevice, SetMaterialBecomesTheDirect3D9Material)
     EXPECT_EQ(state(d9::D3DRS_LIGHTING), DWORD(TRUE));
 
     // During a replay the material is set, the lighting state left alone.
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, FALSE);
     drawingState.stateReplayActive = true;
     record.dvPower = 2.0f;
     EXPECT_EQ(material->SetMaterial(&record), DD_OK);
     drawingState.stateReplayActive = false;
-    direct3DDevice9->GetMaterial(&set);
+    deviceRecord.direct3DDevice9->GetMaterial(&set);
     EXPECT_EQ(set.Power, 2.0f);
     EXPECT_EQ(state(d9::D3DRS_LIGHTING), DWORD(FALSE));
     static_cast<IDirect3DMaterial *>(material)->Release();
@@ -260,7 +260,7 @@ TEST_F(ViewportLightDevice, BothViewportRecordsBecomeTheDirect3D9Viewport)
     first.dvMaxZ = 0.75f;
     EXPECT_EQ(viewport->SetViewport(&first), DD_OK);
     d9::D3DVIEWPORT9 set = {};
-    direct3DDevice9->GetViewport(&set);
+    deviceRecord.direct3DDevice9->GetViewport(&set);
     EXPECT_EQ(set.X, 4u);
     EXPECT_EQ(set.Y, 8u);
     EXPECT_EQ(set.Width, 32u);
@@ -274,7 +274,7 @@ TEST_F(ViewportLightDevice, BothViewportRecordsBecomeTheDirect3D9Viewport)
     second.dwHeight = 64;
     second.dvMaxZ = 1.0f;
     EXPECT_EQ(viewport->SetViewport2(&second), DD_OK);
-    direct3DDevice9->GetViewport(&set);
+    deviceRecord.direct3DDevice9->GetViewport(&set);
     EXPECT_EQ(set.X, 0u);
     EXPECT_EQ(set.Width, 64u);
     D3DVIEWPORT asFirst = {};

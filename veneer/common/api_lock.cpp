@@ -1,12 +1,22 @@
 #include "common/api_lock.h"
 
+namespace {
 CRITICAL_SECTION apiLock;
 
-namespace {
 // How often the owning thread has entered apiLock. Changed only by the owner, inside the
 // lock, so it needs no lock of its own; 0 whenever nobody holds it.
 DWORD apiLockDepth = 0;
 } // namespace
+
+void initialiseApiLock()
+{
+    InitializeCriticalSection(&apiLock);
+}
+
+void deleteApiLock()
+{
+    DeleteCriticalSection(&apiLock);
+}
 
 void traceNothing(const char *)
 {

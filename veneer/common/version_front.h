@@ -14,17 +14,16 @@
 // implementation() is itself) and the proxies below.
 #include <windows.h>
 
+#include "common/com_object.h"
+
 // A proxy of a later interface version: it keeps a count of its own that the object adds
-// into its proxyRefSum, and forwards everything else. Count is the object's proxy count
-// record (refCount, the object, the references the proxy may hold besides its count); the
-// object decides in proxyAddRef and proxyRelease what the counts mean, and answers
+// into its proxyRefSum (common/com_object.h), and forwards everything else. The object answers
 // QueryInterface for every proxy.
-template <typename Object, typename Count, typename Version,
-          template <typename, typename> class Methods>
-class VersionProxy final : public Methods<VersionProxy<Object, Count, Version, Methods>, Version> {
+template <typename Object, typename Version, template <typename, typename> class Methods>
+class VersionProxy final : public Methods<VersionProxy<Object, Version, Methods>, Version> {
 public:
     explicit VersionProxy(Object *object) : count(object) {}
-    Count count;
+    ProxyCount<Object> count;
 
     Object *implementation() const { return count.object(); }
 
@@ -33,8 +32,5 @@ public:
         return count.object()->queryThroughProxy(riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return count.object()->proxyAddRef(count); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        return count.object()->proxyRelease(count, Version::form);
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return count.object()->proxyRelease(count); }
 };

@@ -28,6 +28,9 @@ void writeShadowDefaults(uint32_t (&renderStates)[renderStateShadowSize],
         writeStageOperations(stageStates[s],
                              s == 0 ? defaultStage0Operations : defaultLaterStageOperations);
     }
+    // Stage 0's operations are the defaults now, which no legacy blend mode describes: a
+    // blend kept from before would make the next set of that same blend a no-op.
+    renderStates[RenderState7::TextureMapBlend] = 0;
     for (uint32_t type : identityDefaultTransforms)
         std::memcpy(transforms[type], identityMatrix, sizeof identityMatrix);
     std::memcpy(transforms[Transform7::Projection], defaultProjectionMatrix,

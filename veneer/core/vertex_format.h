@@ -1,10 +1,8 @@
 #pragma once
-// Facts about Direct3D 7 flexible vertex formats: the size of one vertex, the primitives a
-// draw makes, and the Direct3D 9 vertex-declaration elements that describe the same layout.
+// Facts about Direct3D 7 flexible vertex formats: the size of one vertex and the primitives a
+// draw makes.
 //
-// Pure computation: no Windows or Direct3D header. VertexElement has the layout of
-// D3DVERTEXELEMENT9, so the device side can copy a built list straight into the array it
-// passes to CreateVertexDeclaration.
+// Pure computation: no Windows or Direct3D header.
 #include <cstdint>
 
 // D3DFVF_* bits of Direct3D 7.
@@ -32,6 +30,10 @@ constexpr uint32_t TexFormat1 = 3;
 // Direct3D 7 draws at most eight texture-coordinate sets.
 constexpr unsigned MaxTexCoordSets = 8;
 } // namespace Fvf
+
+// Moves pre-transformed coordinates (the draws of every version, and the presentation's quad)
+// onto Direct3D 9's pixel centres: half a hundredth short of half a pixel.
+constexpr float pixelCentreShift = 0.49f;
 
 // D3DPRIMITIVETYPE values.
 namespace PrimitiveType {
@@ -72,48 +74,3 @@ bool drawCountsWithinLimits(uint32_t primitiveType, unsigned vertexCount, unsign
 
 // A format the batch can carry: no more texture-coordinate sets than Direct3D 7 has.
 bool fvfIsDrawable(uint32_t fvf);
-
-// D3DDECLTYPE, D3DDECLUSAGE and D3DDECLMETHOD values of Direct3D 9.
-namespace DeclType {
-constexpr uint8_t Float1 = 0;
-constexpr uint8_t Float2 = 1;
-constexpr uint8_t Float3 = 2;
-constexpr uint8_t Float4 = 3;
-constexpr uint8_t Color = 4;
-constexpr uint8_t Unused = 17;
-} // namespace DeclType
-namespace DeclUsage {
-constexpr uint8_t Position = 0;
-constexpr uint8_t BlendWeight = 1;
-constexpr uint8_t Normal = 3;
-constexpr uint8_t TexCoord = 5;
-constexpr uint8_t PositionT = 9;
-constexpr uint8_t Color = 10;
-} // namespace DeclUsage
-constexpr uint8_t declMethodDefault = 0;
-
-struct VertexElement {
-    uint16_t stream;
-    uint16_t offset;
-    uint8_t type;
-    uint8_t method;
-    uint8_t usage;
-    uint8_t usageIndex;
-};
-static_assert(sizeof(VertexElement) == 8, "VertexElement must match D3DVERTEXELEMENT9");
-
-// The closing element of every list (D3DDECL_END).
-constexpr VertexElement vertexElementEnd = {0xFF, 0, DeclType::Unused, 0, 0, 0};
-
-// Room for the longest list: position, two blend-weight elements, normal, diffuse,
-// specular, eight texture-coordinate sets and the closing element.
-constexpr unsigned maxVertexElements = 15;
-
-struct VertexDeclarationLayout {
-    VertexElement elements[maxVertexElements];
-    unsigned count; // elements in use, the closing element included
-};
-
-// The declaration of `fvf` in stream 0, offsets matching strideFromFvf. False (and an
-// empty list) for a format fvfIsDrawable refuses.
-bool buildVertexDeclaration(uint32_t fvf, VertexDeclarationLayout &layout);

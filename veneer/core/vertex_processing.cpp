@@ -323,8 +323,23 @@ Matrix4 normalMatrix(const Matrix4 &m)
     return out;
 }
 
+bool mapToScreen(const ViewportMapping &v, const ClipPosition &clip, float screen[4])
+{
+    if (!(clip.w > 0) || !std::isfinite(clip.w))
+        return false;
+    const float rhw = 1 / clip.w;
+    screen[0] = v.offsetX + clip.x * rhw * v.scaleX;
+    screen[1] = v.offsetY - clip.y * rhw * v.scaleY;
+    screen[2] = v.minZ + (v.maxZ - v.minZ) * clip.z * rhw;
+    screen[3] = rhw;
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(screen[i]))
+            return false;
+    return rhw > 0;
+}
+
 void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const uint8_t *source,
-                          uint8_t *destination, uint8_t *inFront, uint32_t count,
+                          uint8_t *destination, uint8_t *places, ClipPosition *clipOut, uint32_t count,
                           ScreenExtent &extent)
 {
     const Matrix4 normals = normalMatrix(setup.world);
@@ -333,7 +348,8 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
         uint8_t *out = destination + size_t(k) * sceneRecordBytes;
         if (kind == SceneRecord::TransformedVertex) {
             std::memmove(out, in, sceneRecordBytes);
-            inFront[k] = 1;
+            places[k] = VertexPlace::Given;
+            clipOut[k] = {0, 0, 0, 0};
             if (setup.extents) {
                 float xy[2];
                 std::memcpy(xy, out, sizeof xy);
@@ -346,22 +362,20 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
         std::memcpy(texture, in + 24, sizeof texture);
         float clip[4];
         transformPoint(setup.combined, position, clip);
-        const float w = clip[3];
+        const ClipPosition at = {clip[0], clip[1], clip[2], clip[3]};
         float screen[4] = {0, 0, 0, 0};
-        inFront[k] = w > 0 && std::isfinite(w) ? 1 : 0;
-        if (inFront[k]) {
-            const float rhw = 1 / w;
-            const ViewportMapping &v = setup.mapping;
-            screen[0] = v.offsetX + clip[0] * rhw * v.scaleX;
-            screen[1] = v.offsetY - clip[1] * rhw * v.scaleY;
-            screen[2] = v.minZ + (v.maxZ - v.minZ) * clip[2] * rhw;
-            screen[3] = rhw;
-            for (float &s : screen)
-                if (!std::isfinite(s)) {
-                    inFront[k] = 0;
-                    s = 0;
-                }
-        }
+        const bool finite = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) &&
+                            std::isfinite(at.w);
+        const bool mapped = finite && mapToScreen(setup.mapping, at, screen);
+        if (!mapped)
+            std::memset(screen, 0, sizeof screen);
+        if (!finite || (at.w > 0 && !mapped))
+            places[k] = VertexPlace::None;
+        else if (!mapped)
+            places[k] = VertexPlace::BehindEye;
+        else
+            places[k] = at.z >= 0 ? VertexPlace::InFront : VertexPlace::BeforeNear;
+        clipOut[k] = finite ? at : ClipPosition{0, 0, 0, 0};
 
         uint32_t diffuse, specular;
         if (kind == SceneRecord::LitVertex) {
@@ -388,7 +402,7 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
             std::memcpy(out + 20, &specular, 4);
         }
         std::memcpy(out + 24, texture, sizeof texture);
-        if (setup.extents && inFront[k])
+        if (setup.extents && mapped)
             widenExtent(extent, screen[0], screen[1]);
     }
 }

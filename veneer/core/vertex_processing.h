@@ -165,13 +165,33 @@ struct SceneProcessing {
     bool extents;      // widen `extent` to take in every vertex written
 };
 
+// Where a record PROCESSVERTICES wrote stands: what the draws that use it can do with it.
+namespace VertexPlace {
+constexpr uint8_t None = 0;        // its position is not finite: nothing that uses it is drawn
+constexpr uint8_t Given = 1;       // a D3DTLVERTEX as the game gave it (or copied it)
+constexpr uint8_t InFront = 2;     // transformed here, inside the near plane: 0 <= z, W > 0
+constexpr uint8_t BeforeNear = 3;  // transformed here, W > 0 but z < 0: short of the near plane
+constexpr uint8_t BehindEye = 4;   // transformed here, W <= 0: no place on the screen at all
+} // namespace VertexPlace
+
+// A transformed vertex in clip space, before the division by W.
+struct ClipPosition {
+    float x, y, z, w;
+};
+
+// The screen position (sx, sy, sz, rhw) of a clip-space position through `mapping`; false
+// when W is not above 0 or a result is not finite.
+bool mapToScreen(const ViewportMapping &mapping, const ClipPosition &clip, float screen[4]);
+
 // Processes `count` records of `kind` into D3DTLVERTEX records at `destination`; both ranges
-// hold `count` records of 32 bytes. inFront[k] tells whether record k lies in front of the
-// eye (W > 0): only such a vertex has a place on the screen (a copied record always has).
-// A vertex outside the clip volume is mapped all the same, so that the triangles it belongs
-// to reach past the edge of the viewport.
+// hold `count` records of 32 bytes. places[k] tells where record k stands (VertexPlace) and
+// clip[k] receives its clip-space position (zeros for a copied record), from which a
+// triangle that reaches past the near plane is clipped. A vertex outside the other planes
+// of the clip volume is mapped all the same, so that the triangles it belongs to reach past
+// the edge of the viewport; so is one short of the near plane, whose screen position is left
+// to the rasteriser when the game draws unclipped. One behind the eye has zeros there.
 void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const uint8_t *source,
-                          uint8_t *destination, uint8_t *inFront, uint32_t count,
+                          uint8_t *destination, uint8_t *places, ClipPosition *clip, uint32_t count,
                           ScreenExtent &extent);
 
 // The inverse of the upper 3 x 3 part of `m`, transposed, as a 4 x 4 matrix (the identity

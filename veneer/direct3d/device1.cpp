@@ -29,10 +29,6 @@ HRESULT matrixResult(MatrixResult result)
 
 } // namespace
 
-const ServedInterface<Direct3DDeviceObject> Direct3DDeviceObject::servedInterfaces[1] = {
-    served<Direct3DDeviceObject, IDirect3DDevice>(IID_IDirect3DDevice),
-};
-
 Direct3DDeviceObject *Direct3DDeviceObject::create(SurfaceObject *target)
 {
     auto *device = new (std::nothrow) Direct3DDeviceObject(target);
@@ -50,34 +46,16 @@ Direct3DDeviceObject *Direct3DDeviceObject::create(SurfaceObject *target)
     }
     // A surface outside any chain has only its own depth buffer, which the chain lookup does
     // not see.
-    if (!target->rootSurface && target->zBuffer && target->zBuffer->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetDepthStencilSurface(target->zBuffer->renderTarget);
+    if (!target->rootSurface && target->zBuffer && target->zBuffer->renderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetDepthStencilSurface(target->zBuffer->renderTarget);
     setup->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
     setup->Release();
     deviceShadow.shadowInitialised = true;
     return device;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Initialize(IDirect3D *d3d, GUID *guid, D3DDEVICEDESC *desc)
+HRESULT Direct3DDeviceObject::createExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer)
 {
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetCaps(D3DDEVICEDESC *halDesc, D3DDEVICEDESC *helDesc)
-{
-    ApiLockGuard lock;
-    // Only the DirectX 3 layout is written: a game of this version passes no more room.
-    return writeDeviceCaps(deviceCapsDescription1(), deviceDescriptionSize1, halDesc, helDesc);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SwapTextureHandles(IDirect3DTexture *texture1, IDirect3DTexture *texture2)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateExecuteBuffer(D3DEXECUTEBUFFERDESC *desc, IDirect3DExecuteBuffer **buffer, IUnknown *outer)
-{
-    ApiLockGuard lock;
     if (!desc || !buffer)
         return E_INVALIDARG;
     ExecuteBufferObject *created = nullptr;
@@ -86,24 +64,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateExecuteBuffer(D3DEXECUTEBU
     return result;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetStats(D3DSTATS *stats)
+HRESULT Direct3DDeviceObject::addViewport(IDirect3DViewport *viewport)
 {
-    ApiLockGuard lock;
-    if (!stats)
-        return E_INVALIDARG;
-    *stats = {};
-    stats->dwSize = sizeof *stats;
-    stats->dwTrianglesDrawn = 1;
-    stats->dwLinesDrawn = 1;
-    stats->dwPointsDrawn = 1;
-    stats->dwSpansDrawn = 0;
-    stats->dwVerticesProcessed = 1;
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::AddViewport(IDirect3DViewport *viewport)
-{
-    ApiLockGuard lock;
     if (!viewport)
         return DDERR_INVALIDOBJECT;
     currentViewport = viewport;
@@ -112,39 +74,15 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::AddViewport(IDirect3DViewport *v
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteViewport(IDirect3DViewport *viewport)
+void Direct3DDeviceObject::deleteViewport(IDirect3DViewport *viewport)
 {
-    ApiLockGuard lock;
     if (ViewportObject *found = ViewportObject::fromInterface(viewport))
         found->detachDevice(this);
     currentViewport = nullptr;
-    return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::NextViewport(IDirect3DViewport *reference, IDirect3DViewport **viewport, DWORD flags)
+HRESULT Direct3DDeviceObject::createMatrix(D3DMATRIXHANDLE *handle)
 {
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Pick(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags, D3DRECT *rect)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetPickRecords(DWORD *count, D3DPICKRECORD *records)
-{
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
-{
-    ApiLockGuard lock;
-    return enumerateUncompressedTextureFormats(callback, context);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateMatrix(D3DMATRIXHANDLE *handle)
-{
-    ApiLockGuard lock;
     if (!handle)
         return E_INVALIDARG;
     uint32_t created = 0;
@@ -154,9 +92,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::CreateMatrix(D3DMATRIXHANDLE *ha
     return matrixResult(result);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix)
+HRESULT Direct3DDeviceObject::setMatrix(D3DMATRIXHANDLE handle, const D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     if (!matrix)
         return E_INVALIDARG;
     float values[matrixFloats];
@@ -164,9 +101,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::SetMatrix(D3DMATRIXHANDLE handle
     return matrixResult(matrixTable.setMatrix(handle, values));
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix)
+HRESULT Direct3DDeviceObject::getMatrix(D3DMATRIXHANDLE handle, D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     if (!matrix)
         return E_INVALIDARG;
     float values[matrixFloats];
@@ -176,26 +112,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetMatrix(D3DMATRIXHANDLE handle
     return matrixResult(result);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::DeleteMatrix(D3DMATRIXHANDLE handle)
+HRESULT Direct3DDeviceObject::deleteMatrix(D3DMATRIXHANDLE handle)
 {
-    ApiLockGuard lock;
     return matrixResult(matrixTable.deleteMatrix(handle));
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::BeginScene()
-{
-    ApiLockGuard lock;
-    return beginScene();
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::EndScene()
-{
-    ApiLockGuard lock;
-    endScene();
-    return DD_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::GetDirect3D(IDirect3D **d3d)
-{
-    return E_NOTIMPL;
-}

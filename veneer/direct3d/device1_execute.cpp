@@ -32,12 +32,11 @@ constexpr size_t lineVertexBytes = 6 * sizeof(TlVertex);
 // in parts.
 constexpr unsigned linesPerDraw = batchVertexByteRoom / lineVertexBytes;
 constexpr unsigned trianglesPerDraw = batchIndexRoom / 3;
+// A clipped triangle becomes at most two, drawn without indices.
+static_assert(size_t(trianglesPerDraw) * 6 * sizeof(TlVertex) <= batchVertexByteRoom,
+              "a part of clipped triangles fits the batch");
 static_assert(size_t(executeVertexLimit) * sizeof(TlVertex) <= batchVertexByteRoom,
               "every vertex a triangle can name fits the batch");
-
-// Moves Direct3D 7's pre-transformed coordinates onto Direct3D 9's pixel centres, as the
-// other draws of pre-transformed vertices do.
-constexpr float pixelCentreShift = 0.49f;
 
 HRESULT resultOf(ExecuteResult result)
 {
@@ -65,19 +64,53 @@ void drawFromBatch(DWORD vertexCount, DWORD primitiveCount, DWORD indexCount)
 // Direct3D 9: the first eight active ones.
 constexpr unsigned sceneLightLimit = 8;
 
-// What Direct3DDeviceObject::inFront holds for a slot.
-constexpr uint8_t behindEye = 0, givenByGame = 1, mappedHere = 2;
-
 // The game's pre-transformed coordinates on Direct3D 9's pixel centres; those mapped here
 // are already there.
-TlVertex onPixelCentres(const TlVertex &from, uint8_t slot)
+TlVertex onPixelCentres(const TlVertex &from, uint8_t place)
 {
     TlVertex vertex = from;
-    if (slot == givenByGame) {
+    if (place == VertexPlace::Given) {
         vertex.sx -= pixelCentreShift;
         vertex.sy -= pixelCentreShift;
     }
     return vertex;
+}
+
+// What a draw does with a triangle, line or point.
+enum class DrawUse : uint8_t { AsItIs, Clip, Leave };
+
+// By VertexPlace, in unclipped and in clipped execution. Unclipped, a vertex short of the
+// near plane is left to the rasteriser as it is, and one behind the eye, which has no place
+// on the screen, leaves out what uses it.
+constexpr DrawUse slotUses[][2] = {
+    {DrawUse::Leave, DrawUse::Leave},   // None
+    {DrawUse::AsItIs, DrawUse::AsItIs}, // Given
+    {DrawUse::AsItIs, DrawUse::AsItIs}, // InFront
+    {DrawUse::AsItIs, DrawUse::Clip},   // BeforeNear
+    {DrawUse::Leave, DrawUse::Clip},    // BehindEye
+};
+
+DrawUse slotUse(uint8_t place, bool clipping)
+{
+    return place < sizeof slotUses / sizeof slotUses[0] ? slotUses[place][clipping ? 1 : 0] : DrawUse::Leave;
+}
+
+// A primitive is clipped when a corner asks for it; a corner the game gave has no clip-space
+// position to clip from, so such a mixed primitive is left out.
+DrawUse primitiveUse(const std::vector<uint8_t> &places, const uint16_t *corners, unsigned count, bool clipping)
+{
+    bool clip = false, given = false;
+    for (unsigned k = 0; k < count; ++k) {
+        const uint8_t place = places[corners[k]];
+        const DrawUse use = slotUse(place, clipping);
+        if (use == DrawUse::Leave)
+            return DrawUse::Leave;
+        clip |= use == DrawUse::Clip;
+        given |= place == VertexPlace::Given;
+    }
+    if (!clip)
+        return DrawUse::AsItIs;
+    return given ? DrawUse::Leave : DrawUse::Clip;
 }
 
 SceneLight sceneLight(const D3DLIGHT2 &l)
@@ -145,12 +178,11 @@ LONG extentEdge(float value, bool up)
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags)
+HRESULT Direct3DDeviceObject::execute(IDirect3DExecuteBuffer *buffer, IDirect3DViewport *viewport, DWORD flags)
 {
-    ApiLockGuard lock;
     if (!buffer)
         return E_INVALIDARG;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     ExecuteBufferObject *source = executeBufferFromInterface(buffer);
     if (!source)
@@ -168,6 +200,7 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *
     ViewportObject *mapping = ViewportObject::fromInterface(viewport);
     if (!mapping)
         mapping = ViewportObject::fromInterface(currentViewport);
+    nearPlaneClipping = (flags & D3DEXECUTE_UNCLIPPED) == 0;
     const HRESULT carriedOut = runProgram(status, mapping);
     memcpy(&source->data.dsStatus, &status, sizeof status);
     return FAILED(carriedOut) ? carriedOut : resultOf(decoded);
@@ -176,7 +209,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDeviceObject::Execute(IDirect3DExecuteBuffer *
 HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *viewport)
 {
     transformed.assign(program.vertices.begin(), program.vertices.end());
-    inFront.assign(program.vertices.size(), givenByGame);
+    places.assign(program.vertices.size(), VertexPlace::Given);
+    clipSpace.assign(program.vertices.size(), ClipPosition{0, 0, 0, 0});
     for (size_t i = 0; i < program.steps.size(); ++i) {
         const ExecuteStep &step = program.steps[i];
         HRESULT result = DD_OK;
@@ -190,12 +224,11 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *
         case ExecuteStepKind::Triangles:
             drawTriangles(step);
             break;
-        case ExecuteStepKind::RenderState: {
-            const HRESULT result = applyRenderState(step.state, step.value);
-            if (FAILED(result))
-                return result;
+        case ExecuteStepKind::RenderState:
+            // A render state never stops the buffer: a texture handle that names no surface
+            // binds the white texture and the draws after it go on.
+            applyRenderState(step.state, step.value);
             break;
-        }
         case ExecuteStepKind::LightState:
             result = ViewportDevice::applyLightState(step.state, step.value);
             break;
@@ -216,8 +249,9 @@ HRESULT Direct3DDeviceObject::runProgram(ExecuteStatus &status, ViewportObject *
         default: // branches and EXIT: the decoder has followed them
             break;
         }
-        // What a buffer names (a matrix, a material, a texture) that does not exist stops it
-        // there, as a faulty instruction does.
+        // What a buffer names (a matrix, a material, a texture to load) that does not exist
+        // stops it there, as a faulty instruction does; it is looked up among the live
+        // objects and never read through.
         if (FAILED(result))
             return result;
     }
@@ -282,6 +316,7 @@ HRESULT Direct3DDeviceObject::processVertices(const ExecuteStep &step, ViewportO
         setup.world = world;
         setup.combined = multiplyMatrices(multiplyMatrices(world, view), projection);
         setup.mapping = viewport->screenMapping();
+        sceneMapping = setup.mapping;
     }
     if (kind == SceneRecord::Vertex) {
         // Without a selected material the vertices are not lit.
@@ -306,13 +341,7 @@ HRESULT Direct3DDeviceObject::processVertices(const ExecuteStep &step, ViewportO
     ScreenExtent extent = {FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
     processSceneVertices(setup, kind, reinterpret_cast<const uint8_t *>(program.vertices.data() + step.first),
                          reinterpret_cast<uint8_t *>(transformed.data() + step.operand),
-                         inFront.data() + step.operand, step.count, extent);
-    // Vertices mapped here sit where Direct3D 9 itself would map them: no shift onto its
-    // pixel centres, so that they cover the pixels a version-7 device's untransformed ones do.
-    if (kind != SceneRecord::TransformedVertex)
-        for (uint32_t k = 0; k < step.count; ++k)
-            if (inFront[step.operand + k])
-                inFront[step.operand + k] = mappedHere;
+                         places.data() + step.operand, clipSpace.data() + step.operand, step.count, extent);
     if (setup.extents && extent.minX <= extent.maxX) {
         ExecuteRect &rect = status.extent;
         rect.x1 = std::min<LONG>(rect.x1, extentEdge(extent.minX, false));
@@ -336,12 +365,14 @@ HRESULT Direct3DDeviceObject::loadTexture(const ExecuteStep &step)
 }
 
 // A texture with a source colour key is always keyed in an execute buffer, whatever
-// COLORKEYENABLE says. A handle whose surface the game has released since keys nothing.
+// COLORKEYENABLE says. A handle whose surface the game has released since keys nothing, even
+// once a new surface has taken its address, until the handle is set again.
 void Direct3DDeviceObject::applyTextureColorKey()
 {
     const uint32_t handle = deviceShadow.renderStateShadow[RenderState7::TextureHandle];
-    SurfaceObject *texture =
-        handle ? surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(handle))) : nullptr;
+    SurfaceObject *texture = handle && !drawingState.textureHandleStale
+                                 ? surfaceFromInterface(reinterpret_cast<const void *>(uintptr_t(handle)))
+                                 : nullptr;
     const bool keyed = texture && (texture->surfaceDesc.dwFlags & DDSD_CKSRCBLT);
     if (keyed)
         loadColorKeyConstants(texture);
@@ -361,9 +392,10 @@ void Direct3DDeviceObject::drawPoints(const ExecuteStep &step)
     DWORD drawn = 0;
     for (uint32_t i = 0; i < step.count; ++i) {
         const uint32_t number = step.first + i;
-        if (inFront[number] == behindEye)
+        // A point is drawn only where it is; none is clipped.
+        if (slotUse(places[number], nearPlaneClipping) != DrawUse::AsItIs)
             continue;
-        const TlVertex vertex = onPixelCentres(transformed[number], inFront[number]);
+        const TlVertex vertex = onPixelCentres(transformed[number], places[number]);
         memcpy(to, &vertex, sizeof vertex);
         to += sizeof vertex;
         ++drawn;
@@ -387,7 +419,7 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
     flushBatch();
     // Lines are drawn as one-pixel quads on Direct3D 9's pixel centres already, and from both
     // sides.
-    direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE, d9::D3DCULL_NONE);
     const uint16_t *numbers = program.indices.data() + step.first;
     for (uint32_t done = 0; done < step.count;) {
         const uint32_t part = std::min(step.count - done, linesPerDraw);
@@ -395,9 +427,16 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
         DWORD drawn = 0;
         for (uint32_t i = 0; i < part; ++i) {
             const uint16_t *line = numbers + size_t(done + i) * 2;
-            if (inFront[line[0]] == behindEye || inFront[line[1]] == behindEye)
+            const DrawUse use = primitiveUse(places, line, 2, nearPlaneClipping);
+            if (use == DrawUse::Leave)
                 continue;
-            const std::array<TlVertex, 6> quad = lineQuadVertices(transformed[line[0]], transformed[line[1]]);
+            TlVertex ends[clippedCornerRoom] = {transformed[line[0]], transformed[line[1]]};
+            if (use == DrawUse::Clip) {
+                const ClipCorner corners[2] = {{clipSpace[line[0]], ends[0]}, {clipSpace[line[1]], ends[1]}};
+                if (clipAtNearPlane(corners, 2, sceneMapping, ends) != 2)
+                    continue;
+            }
+            const std::array<TlVertex, 6> quad = lineQuadVertices(ends[0], ends[1]);
             memcpy(to, quad.data(), lineVertexBytes);
             to += lineVertexBytes;
             ++drawn;
@@ -406,7 +445,7 @@ void Direct3DDeviceObject::drawLines(const ExecuteStep &step)
             drawFromBatch(drawn * 6, drawn * 2, 0);
         done += part;
     }
-    direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE,
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_CULLMODE,
                                     deviceShadow.renderStateShadow[RenderState7::CullMode]);
     markDrawnInto(liveRenderTarget());
 }
@@ -420,6 +459,14 @@ void Direct3DDeviceObject::drawTriangles(const ExecuteStep &step)
     for (uint32_t done = 0; done < step.count;) {
         const uint32_t part = std::min(step.count - done, trianglesPerDraw);
         const uint16_t *first = numbers + size_t(done) * 3;
+        done += part;
+        bool clipped = false;
+        for (uint32_t t = 0; t < part && !clipped; ++t)
+            clipped = primitiveUse(places, first + size_t(t) * 3, 3, nearPlaneClipping) == DrawUse::Clip;
+        if (clipped) {
+            drawClippedTriangles(first, part);
+            continue;
+        }
         const uint16_t *end = first + size_t(part) * 3;
         const uint16_t lowest = *std::min_element(first, end);
         const uint16_t highest = *std::max_element(first, end);
@@ -427,15 +474,13 @@ void Direct3DDeviceObject::drawTriangles(const ExecuteStep &step)
 
         BYTE *to = drawBatch.vertices;
         for (DWORD i = 0; i < vertexCount; ++i, to += sizeof(TlVertex)) {
-            const TlVertex vertex = onPixelCentres(transformed[lowest + i], inFront[lowest + i]);
+            const TlVertex vertex = onPixelCentres(transformed[lowest + i], places[lowest + i]);
             memcpy(to, &vertex, sizeof vertex);
         }
-        // A triangle that reaches behind the eye has no place on the screen: it is left out.
         DWORD drawn = 0;
         for (uint32_t t = 0; t < part; ++t) {
             const uint16_t *triangle = first + size_t(t) * 3;
-            if (inFront[triangle[0]] == behindEye || inFront[triangle[1]] == behindEye ||
-                inFront[triangle[2]] == behindEye)
+            if (primitiveUse(places, triangle, 3, nearPlaneClipping) != DrawUse::AsItIs)
                 continue;
             for (int k = 0; k < 3; ++k)
                 drawBatch.indices[drawn * 3 + k] = WORD(triangle[k] - lowest);
@@ -443,7 +488,38 @@ void Direct3DDeviceObject::drawTriangles(const ExecuteStep &step)
         }
         if (drawn)
             drawFromBatch(vertexCount, drawn, drawn * 3);
-        done += part;
     }
     markDrawnInto(liveRenderTarget());
+}
+
+// A part with triangles that reach past the near plane: each is written out whole, in the
+// order of the buffer (a game drawing back to front relies on it), the clipped ones as the
+// fan of their part in front.
+void Direct3DDeviceObject::drawClippedTriangles(const uint16_t *triangles, uint32_t count)
+{
+    TlVertex *to = reinterpret_cast<TlVertex *>(drawBatch.vertices);
+    DWORD written = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+        const uint16_t *triangle = triangles + size_t(t) * 3;
+        const DrawUse use = primitiveUse(places, triangle, 3, nearPlaneClipping);
+        if (use == DrawUse::AsItIs) {
+            for (int k = 0; k < 3; ++k)
+                to[written++] = onPixelCentres(transformed[triangle[k]], places[triangle[k]]);
+            continue;
+        }
+        if (use != DrawUse::Clip)
+            continue;
+        ClipCorner corners[3];
+        for (int k = 0; k < 3; ++k)
+            corners[k] = {clipSpace[triangle[k]], transformed[triangle[k]]};
+        TlVertex kept[clippedCornerRoom];
+        const unsigned keptCount = clipAtNearPlane(corners, 3, sceneMapping, kept);
+        for (unsigned k = 1; k + 1 < keptCount; ++k) {
+            to[written++] = kept[0];
+            to[written++] = kept[k];
+            to[written++] = kept[k + 1];
+        }
+    }
+    if (written)
+        drawFromBatch(written, written / 3, 0);
 }

@@ -44,10 +44,6 @@ uint32_t floatBits(float value)
 
 } // namespace
 
-const ServedInterface<Direct3DDevice7Object> Direct3DDevice7Object::servedInterfaces[1] = {
-    served<Direct3DDevice7Object, IDirect3DDevice7>(IID_IDirect3DDevice7),
-};
-
 Direct3DDevice7Object *Direct3DDevice7Object::create(IDirect3D7 *owner, IDirectDrawSurface7 *surface)
 {
     auto *device = new (std::nothrow) Direct3DDevice7Object(owner);
@@ -100,10 +96,10 @@ void Direct3DDevice7Object::replayShadowState()
     D3DMATERIAL7 shadowedMaterial = deviceShadow.materialShadow;
     SetMaterial(&shadowedMaterial);
     replayViewportDeviceState();
-    if (direct3DDevice9) {
-        direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
+    if (deviceRecord.direct3DDevice9) {
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_MULTISAMPLEANTIALIAS,
                                         multisamplingChosen(settings.antialiasingSetting) ? TRUE : FALSE);
-        direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_POINTSIZE_MAX, floatBits(1.0f));
     }
 
     deviceShadow.renderStateShadow[RenderState7::TextureMapBlend] = savedTextureMapBlend;
@@ -115,10 +111,9 @@ void Direct3DDevice7Object::replayShadowState()
     flushBatch();
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurface7 *surface, DWORD flags)
+HRESULT Direct3DDevice7Object::setRenderTargetInterface(IDirectDrawSurface7 *surface)
 {
-    ApiLockGuard lock;
-    if (!direct3DDevice9 || !surface)
+    if (!deviceRecord.direct3DDevice9 || !surface)
         return E_INVALIDARG;
     SurfaceObject *target = surfaceFromInterface(surface);
     if (!target)
@@ -130,9 +125,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderTarget(IDirectDrawSurf
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
+HRESULT Direct3DDevice7Object::setTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -143,18 +137,17 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTransform(D3DTRANSFORMSTATET
         stateBlocks::recordTransform(*recording, type, *matrix);
         return DD_OK;
     }
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
-    direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
+    deviceRecord.direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(direct3D9TransformType(type)),
                                   reinterpret_cast<const d9::D3DMATRIX *>(matrix));
     memmove(&deviceShadow.transformShadow[type], matrix, sizeof(D3DMATRIX));
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
+HRESULT Direct3DDevice7Object::getTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
 {
-    ApiLockGuard lock;
     const DWORD type = state;
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -162,9 +155,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTransform(D3DTRANSFORMSTATET
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
+HRESULT Direct3DDevice7Object::setMaterial(D3DMATERIAL7 *data)
 {
-    ApiLockGuard lock;
     if (!data)
         return E_INVALIDARG;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
@@ -172,75 +164,24 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetMaterial(D3DMATERIAL7 *data)
         return DD_OK;
     }
     material = *data;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
     deviceShadow.materialShadow = *data;
-    direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
+    deviceRecord.direct3DDevice9->SetMaterial(reinterpret_cast<const d9::D3DMATERIAL9 *>(data));
     // A game that sets a material means to light; the shadowed LIGHTING keeps its value.
     if (!drawingState.stateReplayActive) {
-        direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
         drawingState.version7Lighting = true;
     }
     return DD_OK;
 }
 
-// ---- Draws --------------------------------------------------------------------------
+// ---- Render states, texture stages and textures: recorded into a state block while one is
+// being recorded
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, DWORD flags)
+HRESULT Direct3DDevice7Object::setRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    ApiLockGuard lock;
-    return draw(type, fvf, vertices, vertexCount, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, nullptr, 0, false, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveStrided(D3DPRIMITIVETYPE type, DWORD fvf, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawStrided(type, fvf, data, vertexCount, indices, indexCount, true, flags);
-}
-
-HRESULT Direct3DDevice7Object::drawVertexBuffer7(DWORD type, IDirect3DVertexBuffer7 *buffer,
-                                                 DWORD startVertex, DWORD vertexCount,
-                                                 const WORD *indices, DWORD indexCount,
-                                                 bool indexed, DWORD flags)
-{
-    SurfaceObject *target = liveRenderTarget();
-    completeDeferredUpload(target);
-    if (!buffer)
-        return E_INVALIDARG;
-    return drawVertexBuffer(target, type, vertexBufferFromInterface7(buffer), startVertex,
-                            vertexCount, indices, indexCount, indexed, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, nullptr, 0, false, flags);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, struct IDirect3DVertexBuffer7 *buffer, DWORD startVertex, DWORD vertexCount, WORD *indices, DWORD indexCount, DWORD flags)
-{
-    ApiLockGuard lock;
-    return drawVertexBuffer7(type, buffer, startVertex, vertexCount, indices, indexCount, true, flags);
-}
-
-// ---- Render states, texture stages and textures -------------------------------------
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
-{
-    ApiLockGuard lock;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
         stateBlocks::recordRenderState(*recording, state, value);
         return DD_OK;
@@ -248,15 +189,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetRenderState(D3DRENDERSTATETY
     return applyRenderState(state, value);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value)
+HRESULT Direct3DDevice7Object::setTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
-    ApiLockGuard lock;
-    return readRenderState(state, value);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
-{
-    ApiLockGuard lock;
     if (StateBlock *recording = stateBlocks::recordingFor(*this)) {
         if (stage >= stageCount || state == 0 || state >= stageStateShadowSize)
             return E_INVALIDARG;
@@ -266,15 +200,8 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTextureStageState(DWORD stag
     return applyTextureStageState(stage, state, value);
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value)
+HRESULT Direct3DDevice7Object::setTexture(DWORD stage, IDirectDrawSurface7 *surface)
 {
-    ApiLockGuard lock;
-    return readTextureStageState(stage, state, value);
-}
-
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirectDrawSurface7 *surface)
-{
-    ApiLockGuard lock;
     SurfaceObject *texture = surfaceFromInterface(surface);
     if (stage >= stageCount) {
         textureBound = false;
@@ -289,20 +216,9 @@ HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::SetTexture(DWORD stage, IDirect
     }
     if (stageTextures[stage] != surface)
         flushBatch();
-    if (direct3DDevice9)
+    if (deviceRecord.direct3DDevice9)
         bindStageTexture(stage, texture);
     stageTextures[stage] = surface;
     return DD_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Direct3DDevice7Object::GetTexture(DWORD stage, IDirectDrawSurface7 **surface)
-{
-    ApiLockGuard lock;
-    if (stage >= stageCount || !surface)
-        return E_INVALIDARG;
-    // A texture the game has released since is not handed back.
-    *surface = surfaceFromInterface(stageTextures[stage]) ? stageTextures[stage] : nullptr;
-    if (*surface)
-        (*surface)->AddRef();
-    return DD_OK;
-}

@@ -4,13 +4,9 @@ DeviceCaches deviceCaches;
 
 void DeviceCaches::reset()
 {
-    for (VertexDeclCacheEntry &entry : vertexDeclCache) {
-        if (entry.declaration)
-            entry.declaration->Release();
-        entry = {};
-    }
-    vertexDeclCacheNext = 0;
-    currentVertexDeclIndex = 0;
+    if (presentationDeclaration)
+        presentationDeclaration->Release();
+    presentationDeclaration = nullptr;
     for (PixelShaderCacheEntry &entry : pixelShaderCache) {
         if (entry.shader)
             entry.shader->Release();

@@ -1,17 +1,10 @@
 #pragma once
-// The Direct3D 9 objects made for the batch's vertex formats and the generated shaders,
-// reused across flushes. Entries 0 and 1 of each table belong to the presentation: entry 0
-// holds its own declaration and pass-through shader, entry 1 stays empty. Guarded by
-// apiLock.
+// The presentation's vertex declaration and the generated shaders, reused across flushes.
+// Entries 0 and 1 of the shader table belong to the presentation: entry 0 holds its
+// pass-through shader, entry 1 stays empty. The batch's draws give Direct3D 9 their vertex
+// format (SetFVF) and need no declaration of their own. Guarded by apiLock.
 #include "common/platform.h"
 #include "core/stage_shader.h"
-
-struct VertexDeclCacheEntry {
-    DWORD fvf;
-    d9::IDirect3DVertexDeclaration9 *declaration;
-};
-constexpr unsigned vertexDeclCacheSize = 100;
-constexpr unsigned firstGeneratedVertexDecl = 2;
 
 struct PixelShaderCacheEntry {
     ShaderKey key;
@@ -25,14 +18,12 @@ constexpr unsigned pixelShaderCacheSize = 1000;
 constexpr unsigned firstGeneratedPixelShader = 2;
 
 struct DeviceCaches {
-    VertexDeclCacheEntry vertexDeclCache[vertexDeclCacheSize];
-    unsigned vertexDeclCacheNext;
-    unsigned currentVertexDeclIndex;
+    d9::IDirect3DVertexDeclaration9 *presentationDeclaration;
     PixelShaderCacheEntry pixelShaderCache[pixelShaderCacheSize];
     unsigned pixelShaderCacheNext;
     unsigned currentPixelShaderIndex;
 
-    // Releases every declaration and shader and empties both tables, as at load.
+    // Releases the declaration and every shader and empties the table, as at load.
     void reset();
 };
 extern DeviceCaches deviceCaches;

@@ -132,8 +132,8 @@ DeviceCore::~DeviceCore()
         deviceShadow.shadowInitialised = false;
         // A scene belongs to the devices: the next device starts outside one, even when the
         // game released the last one between BeginScene and EndScene.
-        if (drawingState.insideScene && direct3DDevice9)
-            direct3DDevice9->EndScene();
+        if (drawingState.insideScene && deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->EndScene();
         drawingState.insideScene = false;
     }
 }
@@ -146,11 +146,11 @@ bool bindDirect3D9RenderTarget(SurfaceObject *target)
 {
     if (!(target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
         return target->renderTarget &&
-               SUCCEEDED(direct3DDevice9->SetRenderTarget(0, target->renderTarget));
+               SUCCEEDED(deviceRecord.direct3DDevice9->SetRenderTarget(0, target->renderTarget));
     d9::IDirect3DSurface9 *level = nullptr;
     if (!target->texture || FAILED(target->texture->GetSurfaceLevel(0, &level)) || !level)
         return false;
-    const HRESULT result = direct3DDevice9->SetRenderTarget(0, level);
+    const HRESULT result = deviceRecord.direct3DDevice9->SetRenderTarget(0, level);
     level->Release();
     return SUCCEEDED(result);
 }
@@ -181,13 +181,13 @@ void DeviceCore::attachDepthBufferOf(SurfaceObject *target)
         return;
     SurfaceObject *depth = target->rootSurface->zBuffer ? target->rootSurface->zBuffer
                                                         : target->zBuffer;
-    if (depth && depth->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
+    if (depth && depth->renderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
 }
 
 void DeviceCore::settleLighting(DWORD fvf, DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     bool lit = false;
     switch (profile.version) {
@@ -206,16 +206,16 @@ void DeviceCore::settleLighting(DWORD fvf, DWORD flags)
         return;
     }
     DWORD lighting = FALSE;
-    direct3DDevice9->GetRenderState(d9::D3DRS_LIGHTING, &lighting);
+    deviceRecord.direct3DDevice9->GetRenderState(d9::D3DRS_LIGHTING, &lighting);
     if ((lighting != FALSE) == lit)
         return;
     flushBatch();
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, lit ? TRUE : FALSE);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, lit ? TRUE : FALSE);
 }
 
 HRESULT DeviceCore::draw(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount, DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
@@ -226,7 +226,7 @@ HRESULT DeviceCore::draw(DWORD type, DWORD fvf, const void *vertices, DWORD vert
 HRESULT DeviceCore::drawIndexed(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount,
                                 const WORD *indices, DWORD indexCount, DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
@@ -238,7 +238,7 @@ HRESULT DeviceCore::drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTR
                                 DWORD vertexCount, const WORD *indices, DWORD indexCount,
                                 bool indexed, DWORD flags)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     SurfaceObject *target = liveRenderTarget();
     completeDeferredUpload(target);
@@ -269,7 +269,7 @@ HRESULT DeviceCore::drawVertexBuffer(SurfaceObject *target, DWORD type,
         return D3DERR_VERTEXBUFFERLOCKED;
     if (!vertexRangeInside(startVertex, vertexCount, buffer->desc.dwNumVertices))
         return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     settleLighting(buffer->desc.dwFVF, flags);
     const BYTE *first = buffer->vertices + size_t(startVertex) * buffer->stride;
@@ -277,12 +277,25 @@ HRESULT DeviceCore::drawVertexBuffer(SurfaceObject *target, DWORD type,
                          indexCount, indexed);
 }
 
+HRESULT DeviceCore::drawVertexBufferInterface(DWORD type, bool given,
+                                              const VertexBufferObject *buffer, DWORD startVertex,
+                                              DWORD vertexCount, const WORD *indices,
+                                              DWORD indexCount, bool indexed, DWORD flags)
+{
+    SurfaceObject *target = liveRenderTarget();
+    completeDeferredUpload(target);
+    if (!given)
+        return E_INVALIDARG;
+    return drawVertexBuffer(target, type, buffer, startVertex, vertexCount, indices, indexCount,
+                            indexed, flags);
+}
+
 HRESULT DeviceCore::beginScene()
 {
     if (drawingState.insideScene)
         return D3DERR_SCENE_IN_SCENE;
-    if (direct3DDevice9) {
-        direct3DDevice9->BeginScene();
+    if (deviceRecord.direct3DDevice9) {
+        deviceRecord.direct3DDevice9->BeginScene();
         drawingState.insideScene = true;
     }
     return DD_OK;
@@ -290,8 +303,8 @@ HRESULT DeviceCore::beginScene()
 
 void DeviceCore::endScene()
 {
-    if (direct3DDevice9) {
-        direct3DDevice9->EndScene();
+    if (deviceRecord.direct3DDevice9) {
+        deviceRecord.direct3DDevice9->EndScene();
         drawingState.insideScene = false;
     }
 }
@@ -309,15 +322,60 @@ HRESULT DeviceCore::enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callba
     return DD_OK;
 }
 
+HRESULT DeviceCore::enumerateTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context)
+{
+    return enumerateUncompressedTextureFormats(callback, context);
+}
+
+HRESULT DeviceCore::getStats(D3DSTATS *stats)
+{
+    if (!stats)
+        return E_INVALIDARG;
+    *stats = {};
+    stats->dwSize = sizeof *stats;
+    stats->dwTrianglesDrawn = 1;
+    stats->dwLinesDrawn = 1;
+    stats->dwPointsDrawn = 1;
+    stats->dwSpansDrawn = 0;
+    stats->dwVerticesProcessed = 1;
+    return DD_OK;
+}
+
+HRESULT DeviceCore::validateDevice(DWORD *passes)
+{
+    if (!passes)
+        return E_INVALIDARG;
+    *passes = 1;
+    return DD_OK;
+}
+
+HRESULT DeviceCore::setClipStatus(const D3DCLIPSTATUS *status, bool reachesDirect3D9)
+{
+    if (!status)
+        return E_INVALIDARG;
+    clipStatus = *status;
+    if (reachesDirect3D9)
+        sendClipStatus(clipStatus);
+    return DD_OK;
+}
+
+HRESULT DeviceCore::getClipStatus(D3DCLIPSTATUS *status) const
+{
+    if (!status)
+        return E_INVALIDARG;
+    *status = clipStatus;
+    return DD_OK;
+}
+
 void DeviceCore::sendClipStatus(const D3DCLIPSTATUS &clipStatus)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     if (clipStatus.dwFlags & D3DCLIPSTATUS_STATUS) {
         d9::D3DCLIPSTATUS9 status9 = {};
         status9.ClipUnion = clipPlaneBits(clipStatus.dwStatus, clipUnionFirstBit);
         status9.ClipIntersection = clipPlaneBits(clipStatus.dwStatus, clipIntersectionFirstBit);
-        direct3DDevice9->SetClipStatus(&status9);
+        deviceRecord.direct3DDevice9->SetClipStatus(&status9);
     }
     if (clipStatus.dwFlags & D3DCLIPSTATUS_EXTENTS2) {
         // Extents that describe no rectangle on the screen set no viewport.
@@ -330,14 +388,14 @@ void DeviceCore::sendClipStatus(const D3DCLIPSTATUS &clipStatus)
             extents.MaxZ = clipStatus.maxz;
             // The draws already batched were made under the viewport before.
             flushBatch();
-            direct3DDevice9->SetViewport(&extents);
+            deviceRecord.direct3DDevice9->SetViewport(&extents);
         }
     }
 }
 
 void DeviceCore::rebindStageTextures()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     // Stage 0 last, so that the texture flags the legacy blends read describe its texture.
     for (DWORD stage = stageCount; stage-- > 0;)

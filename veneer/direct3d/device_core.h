@@ -62,6 +62,8 @@ public:
     bool textureBound = false;
     // The texture last bound while the legacy blend was MODULATE has an alpha channel.
     bool textureHasAlpha = false;
+    // SetClipStatus's last word, which GetClipStatus answers (versions 2, 3 and 7).
+    D3DCLIPSTATUS clipStatus = {};
 
     SurfaceObject *liveRenderTarget() const { return liveSurface(renderTarget); }
 
@@ -72,6 +74,12 @@ public:
     // GetRenderState and GetTextureStageState of every version answer from the shadow.
     static HRESULT readRenderState(DWORD state, DWORD *value);
     static HRESULT readTextureStageState(DWORD stage, DWORD state, DWORD *value);
+    // SetRenderState and SetTextureStageState of the versions without state blocks.
+    HRESULT setRenderState(DWORD state, DWORD value) { return applyRenderState(state, value); }
+    HRESULT setTextureStageState(DWORD stage, DWORD state, DWORD value)
+    {
+        return applyTextureStageState(stage, state, value);
+    }
     // Binds a surface's texture (or the white texture) to a stage with the colour-key
     // constants of stage 0, and records the version's texture flags.
     void bindStageTexture(DWORD stage, SurfaceObject *surface);
@@ -94,7 +102,16 @@ public:
     static HRESULT beginScene();
     static void endScene();
     static HRESULT enumerateTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context);
+    // Versions 1 and 2 take the older callback: the uncompressed formats only.
+    static HRESULT enumerateTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void *context);
     static void sendClipStatus(const D3DCLIPSTATUS &status);
+    // SetClipStatus keeps the status for GetClipStatus and, where reachesDirect3D9, carries it
+    // to Direct3D 9.
+    HRESULT setClipStatus(const D3DCLIPSTATUS *status, bool reachesDirect3D9);
+    HRESULT getClipStatus(D3DCLIPSTATUS *status) const;
+    // GetStats of versions 1 to 3 and ValidateDevice of versions 3 and 7: fixed answers.
+    static HRESULT getStats(D3DSTATS *stats);
+    static HRESULT validateDevice(DWORD *passes);
     // Binds again, for a new Direct3D 9 device, the surface each stage last had (the white
     // texture for a surface released since).
     void rebindStageTextures();
@@ -108,6 +125,16 @@ public:
     HRESULT drawStrided(DWORD type, DWORD fvf, const D3DDRAWPRIMITIVESTRIDEDDATA *data,
                         DWORD vertexCount, const WORD *indices, DWORD indexCount, bool indexed,
                         DWORD flags);
+    // DrawPrimitive and DrawIndexedPrimitive of the versions that take a vertex format.
+    HRESULT drawPrimitive(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount, DWORD flags)
+    {
+        return draw(type, fvf, vertices, vertexCount, flags);
+    }
+    HRESULT drawIndexedPrimitive(DWORD type, DWORD fvf, const void *vertices, DWORD vertexCount,
+                                 const WORD *indices, DWORD indexCount, DWORD flags)
+    {
+        return drawIndexed(type, fvf, vertices, vertexCount, indices, indexCount, flags);
+    }
     // DrawPrimitiveVB and DrawIndexedPrimitiveVB of every version, once the front has done
     // the postponed upload of `target` and refused a NULL buffer: vertexCount vertices of the
     // buffer from startVertex on, the indices relative to startVertex. A `buffer` of nullptr
@@ -115,6 +142,12 @@ public:
     HRESULT drawVertexBuffer(SurfaceObject *target, DWORD type, const VertexBufferObject *buffer,
                              DWORD startVertex, DWORD vertexCount, const WORD *indices,
                              DWORD indexCount, bool indexed, DWORD flags);
+    // DrawPrimitiveVB of versions 3 and 7 and DrawIndexedPrimitiveVB of version 7: the
+    // postponed upload of the render target, E_INVALIDARG when the game `given` no buffer,
+    // else drawVertexBuffer of `buffer`, the game's interface resolved.
+    HRESULT drawVertexBufferInterface(DWORD type, bool given, const VertexBufferObject *buffer,
+                                      DWORD startVertex, DWORD vertexCount, const WORD *indices,
+                                      DWORD indexCount, bool indexed, DWORD flags);
 
     // Sets Direct3D 9's lighting for a draw of this device's version, flushing what was
     // batched under the other setting. Version 7 draws under the lighting its own calls

@@ -50,6 +50,15 @@ struct DrawingState {
     // The surface last bound to each texture stage by any device version (nullptr for the
     // white texture), without a reference: a replay binds it again once it is still live.
     SurfaceObject *stageTextureBinding[stageCount];
+    // Stages whose Direct3D 9 texture was taken away since it was bound (its surface went or
+    // dropped its Direct3D 9 objects): the draws batched since used the white texture, so
+    // the next bind there flushes them first, whatever pointer it repeats.
+    bool stageTextureStale[stageCount];
+    // The texture handle the shadow holds may not be what stage 0 shows: the surface it named
+    // went or dropped its Direct3D 9 objects, or it named none. A handle is an address, which
+    // a new surface may take again, so the next TEXTUREHANDLE binds afresh even when it
+    // repeats the value.
+    bool textureHandleStale;
     // The Direct3D 9 lighting that the version-7 device's own calls asked for (its LIGHTING
     // state, and on after its SetMaterial), and whether anything else may have set Direct3D
     // 9's since: a draw of version 2 or 3, a light or material object, a new Direct3D 9

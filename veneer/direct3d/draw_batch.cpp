@@ -18,70 +18,24 @@ void DrawBatch::reset()
     primitiveType = stride = fvf = 0;
 }
 
-static_assert(sizeof(VertexElement) == sizeof(d9::D3DVERTEXELEMENT9),
-              "the pure element list is copied as D3DVERTEXELEMENT9");
-
 namespace {
-
-// Moves Direct3D 7's pre-transformed coordinates onto Direct3D 9's pixel centres.
-constexpr float pixelCentreShift = 0.49f;
-
-bool findVertexDeclaration(DWORD fvf, unsigned first, unsigned end)
-{
-    for (unsigned i = first; i < end; ++i) {
-        if (deviceCaches.vertexDeclCache[i].declaration && deviceCaches.vertexDeclCache[i].fvf == fvf) {
-            direct3DDevice9->SetVertexDeclaration(deviceCaches.vertexDeclCache[i].declaration);
-            deviceCaches.currentVertexDeclIndex = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-void selectVertexDeclaration(DWORD fvf)
-{
-    if (deviceCaches.vertexDeclCacheNext < firstGeneratedVertexDecl || deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-    // After the ring has wrapped, the entries from the next one on are filled as well.
-    if (findVertexDeclaration(fvf, firstGeneratedVertexDecl, deviceCaches.vertexDeclCacheNext) ||
-        findVertexDeclaration(fvf, deviceCaches.vertexDeclCacheNext, vertexDeclCacheSize))
-        return;
-
-    VertexDeclarationLayout layout;
-    if (!buildVertexDeclaration(fvf, layout))
-        return;
-    d9::D3DVERTEXELEMENT9 elements[maxVertexElements];
-    memcpy(elements, layout.elements, sizeof elements);
-
-    VertexDeclCacheEntry &entry = deviceCaches.vertexDeclCache[deviceCaches.vertexDeclCacheNext];
-    if (entry.declaration) {
-        entry.declaration->Release();
-        entry.declaration = nullptr;
-    }
-    direct3DDevice9->CreateVertexDeclaration(elements, &entry.declaration);
-    direct3DDevice9->SetVertexDeclaration(entry.declaration);
-    deviceCaches.currentVertexDeclIndex = deviceCaches.vertexDeclCacheNext;
-    entry.fvf = fvf;
-    if (++deviceCaches.vertexDeclCacheNext >= vertexDeclCacheSize)
-        deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-}
 
 // One user-pointer draw, wrapped in a scene unless the game has one open.
 void drawUserPointer(DWORD primitiveType, DWORD primitiveCount, const BYTE *vertices,
                      DWORD vertexCount, DWORD stride, DWORD fvf, const WORD *indices,
                      DWORD indexCount)
 {
-    direct3DDevice9->SetFVF(fvf);
+    deviceRecord.direct3DDevice9->SetFVF(fvf);
     if (!drawingState.insideScene)
-        direct3DDevice9->BeginScene();
+        deviceRecord.direct3DDevice9->BeginScene();
     const auto type = static_cast<d9::D3DPRIMITIVETYPE>(primitiveType);
     if (indexCount)
-        direct3DDevice9->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitiveCount, indices,
+        deviceRecord.direct3DDevice9->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitiveCount, indices,
                                                 d9::D3DFMT_INDEX16, vertices, stride);
     else
-        direct3DDevice9->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+        deviceRecord.direct3DDevice9->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
     if (!drawingState.insideScene)
-        direct3DDevice9->EndScene();
+        deviceRecord.direct3DDevice9->EndScene();
 }
 
 void shiftPretransformed(BYTE *vertices, DWORD vertexCount, DWORD stride, DWORD fvf)
@@ -113,7 +67,7 @@ HRESULT drawOwnCopy(DWORD primitiveType, DWORD primitiveCount, DWORD fvf, DWORD 
         return DDERR_OUTOFMEMORY;
     memcpy(copy, vertices, bytes);
     shiftPretransformed(copy, vertexCount, stride, fvf);
-    if (direct3DDevice9->TestCooperativeLevel() == D3D_OK)
+    if (deviceRecord.direct3DDevice9->TestCooperativeLevel() == D3D_OK)
         drawUserPointer(primitiveType, primitiveCount, copy, vertexCount, stride, fvf, indices,
                         indexCount);
     free(copy);
@@ -126,7 +80,7 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
     if (!primitiveTypeKnown(primitiveType) ||
         !drawCountsWithinLimits(primitiveType, vertexCount, indexCount, indexed))
         return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     if (!fvfIsDrawable(fvf))
         return DDERR_INVALIDPARAMS;
@@ -194,15 +148,12 @@ HRESULT appendDraw(DWORD primitiveType, DWORD fvf, const void *source, DWORD ver
 
 void flushBatch()
 {
-    if (direct3DDevice9) {
-        if (pixelShader20Available && drawingState.shaderStateDirty) {
-            // Before the first draw the batch has no format to declare.
-            if (drawBatch.fvf != 0)
-                selectVertexDeclaration(drawBatch.fvf);
+    if (deviceRecord.direct3DDevice9) {
+        if (deviceRecord.pixelShader20Available && drawingState.shaderStateDirty) {
             selectPixelShader();
             drawingState.shaderStateDirty = false;
         }
-        if (drawBatch.vertexCount > 0 && direct3DDevice9->TestCooperativeLevel() == D3D_OK)
+        if (drawBatch.vertexCount > 0 && deviceRecord.direct3DDevice9->TestCooperativeLevel() == D3D_OK)
             drawUserPointer(drawBatch.primitiveType, drawBatch.primitiveCount, drawBatch.vertices,
                             drawBatch.vertexCount, drawBatch.stride, drawBatch.fvf,
                             drawBatch.indices, drawBatch.indexCount);

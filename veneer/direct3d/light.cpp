@@ -81,9 +81,9 @@ bool otherActiveLight(const ViewportObject *viewport, const LightObject *light)
 
 void setLightingStates(BOOL on)
 {
-    direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, on);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, on);
     drawingState.lightingChangedOutsideVersion7 = true;
-    direct3DDevice9->SetRenderState(d9::D3DRS_NORMALIZENORMALS, on);
+    deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_NORMALIZENORMALS, on);
 }
 
 } // namespace
@@ -113,39 +113,39 @@ LightObject *LightObject::fromInterface(IDirect3DLight *light)
 void LightObject::applyToDevice()
 {
     ViewportObject *viewport = attachedViewport;
-    if (!viewport || !direct3DDevice9)
+    if (!viewport || !deviceRecord.direct3DDevice9)
         return;
     flushBatch();
     if (isActive(this)) {
         d9::D3DLIGHT9 record = direct3D9Light(light);
-        direct3DDevice9->SetLight(direct3D9Index, &record);
-        direct3DDevice9->LightEnable(direct3D9Index, TRUE);
+        deviceRecord.direct3DDevice9->SetLight(direct3D9Index, &record);
+        deviceRecord.direct3DDevice9->LightEnable(direct3D9Index, TRUE);
         setLightingStates(TRUE);
         return;
     }
-    direct3DDevice9->LightEnable(direct3D9Index, FALSE);
+    deviceRecord.direct3DDevice9->LightEnable(direct3D9Index, FALSE);
     if (!otherActiveLight(viewport, this))
         setLightingStates(FALSE);
 }
 
 void LightObject::switchOffForDetach()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     flushBatch();
-    direct3DDevice9->LightEnable(direct3D9Index, FALSE);
+    deviceRecord.direct3DDevice9->LightEnable(direct3D9Index, FALSE);
 }
 
 void LightObject::replayAttachedLights()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     bool anyActive = false;
     liveLights.find([&](LightObject *live) {
         if (live->attachedViewport && isActive(live)) {
             d9::D3DLIGHT9 record = direct3D9Light(live->light);
-            direct3DDevice9->SetLight(live->direct3D9Index, &record);
-            direct3DDevice9->LightEnable(live->direct3D9Index, TRUE);
+            deviceRecord.direct3DDevice9->SetLight(live->direct3D9Index, &record);
+            deviceRecord.direct3DDevice9->LightEnable(live->direct3D9Index, TRUE);
             anyActive = true;
         }
         return false;

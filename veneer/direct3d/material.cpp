@@ -77,7 +77,7 @@ HRESULT STDMETHODCALLTYPE MaterialObject::SetMaterial(D3DMATERIAL *data)
 
 void MaterialObject::applyToDevice()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     flushBatch();
     d9::D3DMATERIAL9 record = {};
@@ -86,9 +86,9 @@ void MaterialObject::applyToDevice()
     record.Specular = direct3D9Color(material.dcvSpecular);
     record.Emissive = direct3D9Color(material.dcvEmissive);
     record.Power = material.dvPower;
-    direct3DDevice9->SetMaterial(&record);
+    deviceRecord.direct3DDevice9->SetMaterial(&record);
     if (!drawingState.stateReplayActive) {
-        direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
+        deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_LIGHTING, TRUE);
         drawingState.lightingChangedOutsideVersion7 = true;
     }
 }

@@ -21,9 +21,9 @@ d9::IDirect3DPixelShader9 *assemblePixelShader(const std::string &text)
                                             nullptr, D3DXSHADER_SKIPVALIDATION, &code, &errors);
     if (FAILED(result) || !code) {
         if (errors)
-            MessageBoxA(gameWindow, static_cast<const char *>(errors->GetBufferPointer()), nullptr,
+            MessageBoxA(gameWindowRecord.gameWindow, static_cast<const char *>(errors->GetBufferPointer()), nullptr,
                         MB_OK);
-        MessageBoxA(gameWindow, text.c_str(), nullptr, MB_OK);
+        MessageBoxA(gameWindowRecord.gameWindow, text.c_str(), nullptr, MB_OK);
         if (errors)
             errors->Release();
         if (code)
@@ -31,7 +31,7 @@ d9::IDirect3DPixelShader9 *assemblePixelShader(const std::string &text)
         return nullptr;
     }
     d9::IDirect3DPixelShader9 *shader = nullptr;
-    direct3DDevice9->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
+    deviceRecord.direct3DDevice9->CreatePixelShader(static_cast<const DWORD *>(code->GetBufferPointer()),
                                        &shader);
     code->Release();
     if (errors) // warnings
@@ -46,7 +46,7 @@ bool useCachedShader(const ShaderKey &key, unsigned first, unsigned end)
     for (unsigned i = first; i < end; ++i) {
         const PixelShaderCacheEntry &entry = deviceCaches.pixelShaderCache[i];
         if ((entry.shader || entry.assemblyFailed) && entry.key == key) {
-            direct3DDevice9->SetPixelShader(entry.shader);
+            deviceRecord.direct3DDevice9->SetPixelShader(entry.shader);
             deviceCaches.currentPixelShaderIndex = i;
             return true;
         }
@@ -58,7 +58,7 @@ bool useCachedShader(const ShaderKey &key, unsigned first, unsigned end)
 
 void selectPixelShader()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     // Before the device's own entries are filled the ring still starts behind them.
     if (deviceCaches.pixelShaderCacheNext < firstGeneratedPixelShader ||
@@ -77,7 +77,7 @@ void selectPixelShader()
     } catch (...) {
         // Out of memory for the text: no exception may leave a COM method, and the next
         // flush may find the memory.
-        direct3DDevice9->SetPixelShader(nullptr);
+        deviceRecord.direct3DDevice9->SetPixelShader(nullptr);
         return;
     }
     // A failed text is cached as well, with no shader: Direct3D 9 draws that state on its
@@ -88,7 +88,7 @@ void selectPixelShader()
     entry.shader = shader;
     entry.assemblyFailed = shader == nullptr;
     entry.key = key;
-    direct3DDevice9->SetPixelShader(shader);
+    deviceRecord.direct3DDevice9->SetPixelShader(shader);
     deviceCaches.currentPixelShaderIndex = deviceCaches.pixelShaderCacheNext;
     if (++deviceCaches.pixelShaderCacheNext >= pixelShaderCacheSize)
         deviceCaches.pixelShaderCacheNext = firstGeneratedPixelShader;

@@ -26,12 +26,13 @@ void writeStageZeroOperations(const StageState &state)
 
 HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     // Numbers past the last version-7 state have no translation and no room in the shadow.
     if (state == 0 || state >= renderStateShadowSize)
         return DD_OK;
-    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive)
+    const bool handleRebinds = state == RenderState7::TextureHandle && drawingState.textureHandleStale;
+    if (deviceShadow.renderStateShadow[state] == value && !drawingState.stateReplayActive && !handleRebinds)
         return DD_OK;
     // The states a later interface version added mean nothing to this version's games.
     if (state > profile.lastTranslatedRenderState) {
@@ -50,19 +51,23 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
     flushBatch();
     const RenderStatePlan plan = profile.planRenderState(state, value, anisotropicFilteringForced());
     if (plan.hasRenderState)
-        direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
+        deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(plan.renderState.type),
                                         plan.renderState.value);
     for (unsigned i = 0; i < plan.samplerCount; ++i)
-        direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
+        deviceRecord.direct3DDevice9->SetSamplerState(0, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
                                          plan.samplers[i].value);
     for (unsigned i = 0; i < plan.stageShadowCount; ++i)
         deviceShadow.textureStageShadow[0][plan.stageShadow[i].type] = plan.stageShadow[i].value;
 
     switch (plan.kind) {
     case RenderStateKind::TextureHandle:
+        // A handle that names no surface may name a new one at the next set.
+        drawingState.textureHandleStale = value != 0 && !handleSurface;
         if (profile.executeBufferStates) {
             textureBound = handleSurface && handleSurface->texture;
-            direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : whiteTexture);
+            deviceRecord.direct3DDevice9->SetTexture(0, textureBound ? handleSurface->texture : deviceRecord.whiteTexture);
+            drawingState.stageTextureBinding[0] = handleSurface;
+            drawingState.stageTextureStale[0] = false;
             break;
         }
         bindStageTexture(0, handleSurface);
@@ -78,7 +83,7 @@ HRESULT DeviceCore::applyRenderState(DWORD state, DWORD value)
         break;
     case RenderStateKind::TextureFactor: {
         const std::array<float, 4> factor = textureFactorConstant(value);
-        direct3DDevice9->SetPixelShaderConstantF(6, factor.data(), 1);
+        deviceRecord.direct3DDevice9->SetPixelShaderConstantF(6, factor.data(), 1);
         break;
     }
     case RenderStateKind::ColorKeyEnable:

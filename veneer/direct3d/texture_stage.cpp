@@ -55,19 +55,44 @@ void loadColorKeyConstants(SurfaceObject *surface)
         upper[1] = high.green + 0.5f;
         upper[2] = high.blue + 0.5f;
     }
-    direct3DDevice9->SetPixelShaderConstantF(4, lower, 1);
-    direct3DDevice9->SetPixelShaderConstantF(5, upper, 1);
+    deviceRecord.direct3DDevice9->SetPixelShaderConstantF(4, lower, 1);
+    deviceRecord.direct3DDevice9->SetPixelShaderConstantF(5, upper, 1);
+}
+
+void forgetStageTexturesOf(SurfaceObject *surface, bool surfaceGoes)
+{
+    if (deviceShadow.renderStateShadow[RenderState7::TextureHandle] == uint32_t(uintptr_t(surface)))
+        drawingState.textureHandleStale = true;
+    bool flushed = false;
+    for (DWORD stage = 0; stage < stageCount; ++stage) {
+        if (drawingState.stageTextureBinding[stage] != surface)
+            continue;
+        if (!flushed) {
+            flushBatch();
+            flushed = true;
+        }
+        if (deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
+        drawingState.stageTextureStale[stage] = true;
+        if (surfaceGoes)
+            drawingState.stageTextureBinding[stage] = nullptr;
+    }
 }
 
 void DeviceCore::bindStageTexture(DWORD stage, SurfaceObject *surface)
 {
-    if (stage < stageCount)
+    if (stage < stageCount) {
+        if (drawingState.stageTextureStale[stage]) {
+            flushBatch();
+            drawingState.stageTextureStale[stage] = false;
+        }
         drawingState.stageTextureBinding[stage] = surface;
+    }
     if (surface && surface->texture) {
-        direct3DDevice9->SetTexture(stage, surface->texture);
+        deviceRecord.direct3DDevice9->SetTexture(stage, surface->texture);
         textureBound = true;
     } else {
-        direct3DDevice9->SetTexture(stage, whiteTexture);
+        deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
         textureBound = false;
     }
     if (profile.modulateFollowsTextureAlpha &&
@@ -82,7 +107,7 @@ HRESULT DeviceCore::applyTextureStageState(DWORD stage, DWORD state, DWORD value
 {
     if (stage >= stageCount)
         return E_INVALIDARG;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     if (state == 0 || state >= stageStateShadowSize)
         return E_INVALIDARG;
@@ -92,10 +117,10 @@ HRESULT DeviceCore::applyTextureStageState(DWORD stage, DWORD state, DWORD value
     flushBatch();
     const StageStatePlan plan = planStageState(state, value, anisotropicFilteringForced());
     if (plan.hasStageState)
-        direct3DDevice9->SetTextureStageState(
+        deviceRecord.direct3DDevice9->SetTextureStageState(
             stage, static_cast<d9::D3DTEXTURESTAGESTATETYPE>(plan.stageState.type), plan.stageState.value);
     for (unsigned i = 0; i < plan.samplerCount; ++i)
-        direct3DDevice9->SetSamplerState(stage, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
+        deviceRecord.direct3DDevice9->SetSamplerState(stage, static_cast<d9::D3DSAMPLERSTATETYPE>(plan.samplers[i].type),
                                          plan.samplers[i].value);
     // The legacy blend mode no longer describes stage 0.
     if (plan.clearsTextureMapBlend)

@@ -78,14 +78,6 @@ VertexBufferObject::~VertexBufferObject()
     delete proxy;
 }
 
-bool VertexBufferObject::destroyIfUnreferenced()
-{
-    if (refCount != 0 || proxyRefSum != 0)
-        return false;
-    delete this;
-    return true;
-}
-
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer)
 {
     if (!buffer)
@@ -96,7 +88,7 @@ VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer)
     return nullptr;
 }
 
-VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer)
+VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer7 *buffer)
 {
     if (!buffer)
         return nullptr;
@@ -112,7 +104,7 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::QueryInterface(REFIID riid, void *
     if (!ppv)
         return E_POINTER;
     if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirect3DVertexBuffer)) {
-        ++refCount;
+        addRefUnderLock();
         *ppv = static_cast<IDirect3DVertexBuffer *>(this);
         return S_OK;
     }
@@ -125,23 +117,6 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::QueryInterface(REFIID riid, void *
     }
     *ppv = nullptr;
     return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE VertexBufferObject::AddRef()
-{
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE VertexBufferObject::Release()
-{
-    ApiLockGuard lock;
-    if (refCount > 0)
-        --refCount;
-    const ULONG remaining = refCount;
-    if (destroyIfUnreferenced())
-        return 0;
-    return remaining;
 }
 
 HRESULT STDMETHODCALLTYPE VertexBufferObject::Lock(DWORD flags, void **data, DWORD *dataSize)
@@ -314,8 +289,6 @@ bool processingDeviceState(IDirect3DDevice7 *device, ProcessingDeviceState &stat
 
 namespace {
 
-VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer *source) { return vertexBufferFromInterface(source); }
-VertexBufferObject *sourceBuffer(IDirect3DVertexBuffer7 *source) { return vertexBufferFromInterface7(source); }
 
 // ProcessVertices of both versions: the checks, the matrices fetched with apiLock left, the
 // checks again (the game may have released a buffer or the device meanwhile), the loop.
@@ -327,7 +300,7 @@ HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD de
     if (!source || !device || !(vertexOp & D3DVOP_TRANSFORM))
         return E_INVALIDARG;
     ProcessingDeviceState state = {};
-    HRESULT result = checkSourceBuffer(sourceBuffer(source), sourceIndex, count);
+    HRESULT result = checkSourceBuffer(vertexBufferFromInterface(source), sourceIndex, count);
     if (SUCCEEDED(result))
         result = checkDestinationAndDevice(destination, destIndex, count, device, state);
     if (FAILED(result))
@@ -335,7 +308,7 @@ HRESULT processBuffers(VertexBufferObject &destination, DWORD vertexOp, DWORD de
 
     const Matrix4 combined = combinedTransform(lock, device);
 
-    const VertexBufferObject *from = sourceBuffer(source);
+    const VertexBufferObject *from = vertexBufferFromInterface(source);
     result = checkSourceBuffer(from, sourceIndex, count);
     if (SUCCEEDED(result))
         result = checkDestinationAndDevice(destination, destIndex, count, device, state);
@@ -421,12 +394,12 @@ void VertexBufferObject::processPacked(const BYTE *source, DWORD sourceStride, D
 {
     // The processed vertices carry their fog themselves. What was batched before was meant
     // for the table fog and is drawn under it first.
-    if (device.replacesTableFog && device.fog.mode != 0 && direct3DDevice9) {
+    if (device.replacesTableFog && device.fog.mode != 0 && deviceRecord.direct3DDevice9) {
         DWORD tableFog = d9::D3DFOG_NONE;
-        direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
+        deviceRecord.direct3DDevice9->GetRenderState(d9::D3DRS_FOGTABLEMODE, &tableFog);
         if (tableFog != d9::D3DFOG_NONE) {
             flushBatch();
-            direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
+            deviceRecord.direct3DDevice9->SetRenderState(d9::D3DRS_FOGTABLEMODE, d9::D3DFOG_NONE);
         }
     }
 
@@ -468,66 +441,26 @@ HRESULT STDMETHODCALLTYPE VertexBufferObject::Optimize(IDirect3DDevice3 *device,
     return DD_OK;
 }
 
-ULONG VertexBufferObject::proxyAddRef(VertexBufferProxyCount &front)
+HRESULT createVertexBuffer(REFIID iid, D3DVERTEXBUFFERDESC *desc, void **buffer)
 {
     ApiLockGuard lock;
-    ++proxyRefSum;
-    return ++front.refCount;
-}
-
-ULONG VertexBufferObject::proxyRelease(VertexBufferProxyCount &front, DWORD)
-{
-    ApiLockGuard lock;
-    if (front.refCount > 0)
-        --front.refCount;
-    if (proxyRefSum > 0)
-        --proxyRefSum;
-    const ULONG remaining = front.refCount;
-    if (remaining != 0)
-        return remaining;
-    if (destroyIfUnreferenced())
-        return 0;
-    if (front.ownsCreationRef) {
-        front.ownsCreationRef = false;
-        lock.unlock();
-        Release();
+    if (!desc || !buffer)
+        return E_INVALIDARG;
+    *buffer = nullptr;
+    VertexBufferObject *created = nullptr;
+    HRESULT result = VertexBufferObject::create(*desc, &created);
+    if (FAILED(result))
+        return result;
+    lock.unlock();
+    void *handedOut = nullptr;
+    created->QueryInterface(iid, &handedOut);
+    if (iid == IID_IDirect3DVertexBuffer7) {
+        // Handed out through the proxy, which takes over the creation reference.
+        lock.lock();
+        created->proxy->count.ownsCreationRef = true;
+    } else {
+        created->Release();
     }
-    return 0;
-}
-
-HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer)
-{
-    ApiLockGuard lock;
-    if (!desc || !buffer)
-        return E_INVALIDARG;
-    *buffer = nullptr;
-    VertexBufferObject *created = nullptr;
-    HRESULT result = VertexBufferObject::create(*desc, &created);
-    if (FAILED(result))
-        return result;
-    lock.unlock();
-    void *handedOut = nullptr;
-    created->QueryInterface(IID_IDirect3DVertexBuffer, &handedOut);
-    created->Release();
-    *buffer = static_cast<IDirect3DVertexBuffer *>(handedOut);
-    return DD_OK;
-}
-
-HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer)
-{
-    ApiLockGuard lock;
-    if (!desc || !buffer)
-        return E_INVALIDARG;
-    *buffer = nullptr;
-    VertexBufferObject *created = nullptr;
-    HRESULT result = VertexBufferObject::create(*desc, &created);
-    if (FAILED(result))
-        return result;
-    lock.unlock();
-    void *handedOut = nullptr;
-    created->QueryInterface(IID_IDirect3DVertexBuffer7, &handedOut);
-    lock.lock();
-    created->proxy->count.ownsCreationRef = true;
-    *buffer = static_cast<IDirect3DVertexBuffer7 *>(handedOut);
+    *buffer = handedOut;
     return DD_OK;
 }

@@ -56,48 +56,33 @@ public:
     HRESULT STDMETHODCALLTYPE ProcessVerticesStrided(DWORD vertexOp, DWORD destIndex, DWORD count, D3DDRAWPRIMITIVESTRIDEDDATA *data, DWORD fvf, IDirect3DDevice7 *device, DWORD flags) override { return target()->processVerticesStrided7(vertexOp, destIndex, count, data, fvf, device); }
 };
 
-// The count the version-7 proxy keeps of its own; the buffer adds it into proxyRefSum.
-struct VertexBufferProxyCount {
-    explicit VertexBufferProxyCount(VertexBufferObject *owner) : owner(owner) {}
-    VertexBufferObject *object() const { return owner; }
-    ULONG refCount = 0;
-    VertexBufferObject *owner;
-    // Set when the buffer was handed out through this proxy: the proxy's last Release then
-    // gives back the buffer's creation reference.
-    bool ownsCreationRef = false;
-};
+using VertexBuffer7Proxy = VersionProxy<VertexBufferObject, VertexBuffer7Version, VertexBufferMethods>;
 
-using VertexBuffer7Proxy =
-    VersionProxy<VertexBufferObject, VertexBufferProxyCount, VertexBuffer7Version, VertexBufferMethods>;
-
-class VertexBufferObject final : public IDirect3DVertexBuffer {
+class VertexBufferObject final : public IDirect3DVertexBuffer,
+                                 public ReferenceCounted<VertexBufferObject> {
 public:
     // A buffer for `desc` with its creation reference, entered in the list of live buffers.
     // Call with apiLock held. DDERR_INVALIDPARAMS when the vertices' size does not fit in
     // 32 bits, DDERR_OUTOFMEMORY when memory runs out.
     static HRESULT create(const D3DVERTEXBUFFERDESC &desc, VertexBufferObject **created);
 
-    ULONG refCount = 1;
     VertexBuffer7Proxy *proxy = nullptr;
-    ULONG proxyRefSum = 0;
     D3DVERTEXBUFFERDESC desc = {};
     DWORD stride = 0;
     BYTE *vertices = nullptr;
     LONG locked = 0;
     DWORD size = 0;
 
-    // Frees the memory, the proxy and the object once neither interface is referenced.
-    // Call with apiLock held; true when the buffer is gone.
-    bool destroyIfUnreferenced();
+    // The end of the last reference (ReferenceCounted): frees the memory, the proxy and the
+    // object.
+    void deleteUnreferenced(ApiLockGuard &) { delete this; }
 
-    // The proxy's IUnknown methods.
+    // The proxy's QueryInterface.
     HRESULT queryThroughProxy(REFIID riid, void **ppv) { return QueryInterface(riid, ppv); }
-    ULONG proxyAddRef(VertexBufferProxyCount &proxy);
-    ULONG proxyRelease(VertexBufferProxyCount &proxy, DWORD form);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRefOwn(); }
+    ULONG STDMETHODCALLTYPE Release() override { return releaseOwn(); }
     HRESULT STDMETHODCALLTYPE Lock(DWORD flags, void **data, DWORD *size) override;
     HRESULT STDMETHODCALLTYPE Unlock() override;
     HRESULT STDMETHODCALLTYPE ProcessVertices(DWORD vertexOp, DWORD destIndex, DWORD count, IDirect3DVertexBuffer *source, DWORD sourceIndex, IDirect3DDevice3 *device, DWORD flags) override;
@@ -131,8 +116,9 @@ private:
 // The live buffer behind an interface the library handed out, or nullptr for any other
 // pointer. Call with apiLock held.
 VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer *buffer);
-VertexBufferObject *vertexBufferFromInterface7(IDirect3DVertexBuffer7 *buffer);
+VertexBufferObject *vertexBufferFromInterface(IDirect3DVertexBuffer7 *buffer);
 
-// IDirect3D3::CreateVertexBuffer and IDirect3D7::CreateVertexBuffer.
-HRESULT createVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer **buffer);
-HRESULT createVertexBuffer7(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer);
+// IDirect3D3::CreateVertexBuffer (iid IID_IDirect3DVertexBuffer) and
+// IDirect3D7::CreateVertexBuffer (IID_IDirect3DVertexBuffer7): a new buffer handed out as
+// that interface, with the one reference the caller releases.
+HRESULT createVertexBuffer(REFIID iid, D3DVERTEXBUFFERDESC *desc, void **buffer);

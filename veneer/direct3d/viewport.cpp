@@ -20,7 +20,7 @@ constexpr DWORD viewport2RecordSize = sizeof(D3DVIEWPORT2);
 template <typename Record>
 void setDirect3D9Viewport(const Record &record)
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     flushBatch();
     d9::D3DVIEWPORT9 out = {};
@@ -30,7 +30,7 @@ void setDirect3D9Viewport(const Record &record)
     out.Height = record.dwHeight;
     out.MinZ = record.dvMinZ;
     out.MaxZ = record.dvMaxZ;
-    direct3DDevice9->SetViewport(&out);
+    deviceRecord.direct3DDevice9->SetViewport(&out);
 }
 
 // One colour component on the 0-255 scale: truncated and masked to 8 bits. Values whose
@@ -284,7 +284,7 @@ void ViewportObject::clearDevice(DWORD count, D3DRECT *rects, DWORD flags, D3DCO
     // Blits that wrote only the staging copy go under the clear, not over it later.
     if (SurfaceObject *target = liveSurface(renderTarget); target && (flags & D3DCLEAR_TARGET))
         uploadStagingAhead(*target);
-    direct3DDevice9->Clear(count, reinterpret_cast<const d9::D3DRECT *>(rects), flags, color, z, stencil);
+    deviceRecord.direct3DDevice9->Clear(count, reinterpret_cast<const d9::D3DRECT *>(rects), flags, color, z, stencil);
     // The cleared Direct3D 9 copy is newer than the surface memory: a later Lock reads it
     // back. A postponed upload is left to the next draw or Flip.
     SurfaceObject *target = liveSurface(renderTarget);
@@ -303,7 +303,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::Clear(DWORD count, D3DRECT *rects, DWO
     // which device's target it means.
     if (!liveDevices::contains(owningDevice))
         return D3DERR_VIEWPORTHASNODEVICE;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     D3DCOLOR color = 0;
     if (MaterialObject *background = MaterialObject::fromHandle(backgroundMaterial))
@@ -317,7 +317,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::Clear2(DWORD count, D3DRECT *rects, DW
     ApiLockGuard lock;
     if (!liveDevices::contains(owningDevice))
         return D3DERR_VIEWPORTHASNODEVICE;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     clearDevice(count, rects, flags, color, z, stencil);
     return DD_OK;
@@ -338,7 +338,7 @@ HRESULT STDMETHODCALLTYPE ViewportObject::AddLight(IDirect3DLight *lightInterfac
     light->attachedViewport = this;
     // The list's reference is taken before the lock is left: a Release on another thread in
     // between must not free a light the list already holds.
-    ++light->refCount;
+    light->addRefUnderLock();
     lock.unlock();
     light->applyAsAdded();
     return DD_OK;

@@ -1,4 +1,4 @@
-// The parts the version 2 and 3 devices share: viewports, clip status, light states,
+// The parts the version 2 and 3 devices share: viewports, light states,
 // transforms, statistics, creation, and their share of the replay.
 #include "direct3d/viewport_device.h"
 
@@ -39,6 +39,11 @@ ViewportObject *ViewportDevice::liveCurrentViewport() const
     return ViewportObject::fromInterface(static_cast<IDirect3DViewport3 *>(currentViewport));
 }
 
+IDirect3DViewport3 *ViewportDevice::liveCurrentViewportInterface() const
+{
+    return liveCurrentViewport();
+}
+
 HRESULT ViewportDevice::addViewport(const void *viewport)
 {
     ViewportObject *found = ViewportObject::fromInterface(viewport);
@@ -71,7 +76,7 @@ HRESULT ViewportDevice::setCurrentViewport(const void *viewport)
 
 HRESULT ViewportDevice::setRenderTargetInterface(const void *surface)
 {
-    if (!direct3DDevice9 || !surface)
+    if (!deviceRecord.direct3DDevice9 || !surface)
         return E_INVALIDARG;
     SurfaceObject *target = surfaceFromInterface(surface);
     if (!target)
@@ -109,27 +114,6 @@ void ViewportDevice::attachAtCreation(const void *surface, bool specular)
     deviceShadow.shadowInitialised = true;
 }
 
-HRESULT ViewportDevice::readClipStatus(D3DCLIPSTATUS *status) const
-{
-    if (!status)
-        return E_INVALIDARG;
-    *status = clipStatus;
-    return DD_OK;
-}
-
-HRESULT ViewportDevice::fillStats(D3DSTATS *stats)
-{
-    if (!stats)
-        return E_INVALIDARG;
-    stats->dwSize = sizeof(D3DSTATS);
-    stats->dwTrianglesDrawn = 1;
-    stats->dwLinesDrawn = 1;
-    stats->dwPointsDrawn = 1;
-    stats->dwSpansDrawn = 0;
-    stats->dwVerticesProcessed = 1;
-    return DD_OK;
-}
-
 HRESULT ViewportDevice::readLightState(DWORD type, DWORD *value)
 {
     if (!value || type >= readableLightStates)
@@ -151,7 +135,7 @@ HRESULT ViewportDevice::applyLightState(DWORD type, DWORD value)
     }
     deviceShadow.lightStateShadow[type] = value;
     deviceShadow.lightStatesSet |= 1u << type;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     if (material) {
         material->applyToDevice();
@@ -159,16 +143,16 @@ HRESULT ViewportDevice::applyLightState(DWORD type, DWORD value)
     }
     if (const DWORD renderState = lightStateRenderState[type]) {
         flushBatch();
-        direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(renderState), value);
+        deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(renderState), value);
     }
     return DD_OK;
 }
 
-HRESULT ViewportDevice::applyTransform(DWORD type, const D3DMATRIX *matrix)
+HRESULT ViewportDevice::setTransform(DWORD type, const D3DMATRIX *matrix)
 {
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     flushBatch();
     // These versions know only the world, view and projection matrices; Direct3D 9 numbers
@@ -181,13 +165,13 @@ HRESULT ViewportDevice::applyTransform(DWORD type, const D3DMATRIX *matrix)
     default: break;
     }
     if (type9)
-        direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(type9),
+        deviceRecord.direct3DDevice9->SetTransform(static_cast<d9::D3DTRANSFORMSTATETYPE>(type9),
                                       reinterpret_cast<const d9::D3DMATRIX *>(matrix));
     deviceShadow.transformShadow[type] = *matrix;
     return DD_OK;
 }
 
-HRESULT ViewportDevice::readTransform(DWORD type, D3DMATRIX *matrix)
+HRESULT ViewportDevice::getTransform(DWORD type, D3DMATRIX *matrix)
 {
     if (!matrix || type >= transformShadowSize)
         return E_INVALIDARG;
@@ -197,11 +181,11 @@ HRESULT ViewportDevice::readTransform(DWORD type, D3DMATRIX *matrix)
 
 void replayViewportDeviceState()
 {
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return;
     for (DWORD type = 1; type < lightStateTypeCount; ++type)
         if ((deviceShadow.lightStatesSet & (1u << type)) && lightStateRenderState[type])
-            direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(lightStateRenderState[type]),
+            deviceRecord.direct3DDevice9->SetRenderState(static_cast<d9::D3DRENDERSTATETYPE>(lightStateRenderState[type]),
                                             deviceShadow.lightStateShadow[type]);
     if (MaterialObject *material = MaterialObject::fromHandle(deviceShadow.lightStateShadow[D3DLIGHTSTATE_MATERIAL]))
         material->applyToDevice();

@@ -1,9 +1,8 @@
 #pragma once
 // What the device versions that work through viewport, light and material objects (2 and 3)
-// share beyond the device core: the current viewport, the clip status, the light states,
-// the transforms they know, their capability records and statistics. A method of either
-// version that behaves as the other's calls the routine here. Everything here runs with
-// apiLock held.
+// share beyond the device core: the current viewport, the light states and the transforms
+// they know. DeviceMethods calls the routine here for a method both versions serve alike.
+// Everything here runs with apiLock held.
 #include "direct3d/device_core.h"
 
 class ViewportObject;
@@ -14,10 +13,12 @@ public:
 
     // No reference is held: the viewport is looked up among the live ones before use.
     ViewportObject *currentViewport = nullptr;
-    D3DCLIPSTATUS clipStatus = {};
 
     // The current viewport, unless the game has released it since.
     ViewportObject *liveCurrentViewport() const;
+    // The same as the interface GetCurrentViewport hands out (every version's viewport
+    // interface is this one), or nullptr.
+    IDirect3DViewport3 *liveCurrentViewportInterface() const;
 
     // AddViewport: DDERR_INVALIDOBJECT for NULL or a pointer that is no viewport of ours.
     HRESULT addViewport(const void *viewport);
@@ -34,14 +35,21 @@ public:
     // device. With `specular`, that device also turns the specular term on for a surface of
     // a chain, as the version-2 device's games expect.
     void attachAtCreation(const void *surface, bool specular);
+    // A new device of version 2 or 3 (nullptr when memory ran out), attached at creation.
+    template <typename Device>
+    static Device *attachedAtCreation(Device *device, const void *surface, bool specular)
+    {
+        if (device)
+            device->attachAtCreation(surface, specular);
+        return device;
+    }
 
-    HRESULT readClipStatus(D3DCLIPSTATUS *status) const;
-    static HRESULT fillStats(D3DSTATS *stats);
     static HRESULT readLightState(DWORD type, DWORD *value);
     static HRESULT applyLightState(DWORD type, DWORD value);
-    // WORLD, VIEW and PROJECTION reach Direct3D 9; any other type is stored only.
-    static HRESULT applyTransform(DWORD type, const D3DMATRIX *matrix);
-    static HRESULT readTransform(DWORD type, D3DMATRIX *matrix);
+    // SetTransform and GetTransform: WORLD, VIEW and PROJECTION reach Direct3D 9; any other
+    // type is stored only.
+    static HRESULT setTransform(DWORD type, const D3DMATRIX *matrix);
+    static HRESULT getTransform(DWORD type, D3DMATRIX *matrix);
 };
 
 // For a new Direct3D 9 device, after the shadow: the light states a game set, the selected

@@ -12,16 +12,16 @@
 
 void releaseEverySurfaceResources()
 {
-    for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        if (SurfaceObject *surface = SurfaceTable[slot])
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot) {
+        if (SurfaceObject *surface = surfaceTable.slots[slot])
             surface->releaseResources();
     }
 }
 
 void recreateEverySurfaceResources()
 {
-    for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        if (SurfaceObject *surface = SurfaceTable[slot])
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot) {
+        if (SurfaceObject *surface = surfaceTable.slots[slot])
             surface->recreateResources();
     }
 }
@@ -42,13 +42,10 @@ void fillPresentationCacheEntries()
         {0xFF, 0, d9::D3DDECLTYPE_UNUSED, 0, 0, 0},
     };
     d9::IDirect3DVertexDeclaration9 *declaration = nullptr;
-    if (SUCCEEDED(direct3DDevice9->CreateVertexDeclaration(quadElements, &declaration)) && declaration) {
-        deviceCaches.vertexDeclCache[0].fvf = 0;
-        deviceCaches.vertexDeclCache[0].declaration = declaration;
-        direct3DDevice9->SetVertexDeclaration(declaration);
+    if (SUCCEEDED(deviceRecord.direct3DDevice9->CreateVertexDeclaration(quadElements, &declaration)) && declaration) {
+        deviceCaches.presentationDeclaration = declaration;
+        deviceRecord.direct3DDevice9->SetVertexDeclaration(declaration);
     }
-    deviceCaches.vertexDeclCacheNext = firstGeneratedVertexDecl;
-    deviceCaches.currentVertexDeclIndex = 0;
 
     if (deviceCaches.pixelShaderCache[0].shader)
         deviceCaches.pixelShaderCache[0].shader->Release();
@@ -65,6 +62,8 @@ void replayDeviceState(DirectDrawObject *owner)
     Direct3DDevice7Object *device =
         Direct3DDevice7Object::create(static_cast<IDirect3D7 *>(owner->directDraw7Proxy), nullptr);
     if (device) {
+        // Handed across: the caller holds apiLock, which a Release of another object is made
+        // without (the device's final release takes it itself), and takes it back after.
         leaveApiLock();
         device->Release();
         enterApiLock("");
@@ -74,13 +73,13 @@ void replayDeviceState(DirectDrawObject *owner)
 
 void applyGammaSetting(DirectDrawObject *owner)
 {
-    enterApiLock("");
+    ApiLockGuard lock;
     DDSURFACEDESC2 descriptor = {};
     descriptor.dwSize = sizeof(descriptor);
     SurfaceObject *surface = nullptr;
     HRESULT created = SurfaceObject::create(owner, nullptr, descriptor, settings.appWidth, settings.appHeight,
                                             settings.appBitsPerPixel, &surface);
-    leaveApiLock();
+    lock.unlock();
     if (FAILED(created) || !surface)
         return;
     IDirectDrawGammaControl *gamma = nullptr;
@@ -102,16 +101,16 @@ void createDepthReadbackSurfaces()
     const DWORD width = settings.appWidth / 2, height = settings.appHeight / 2;
     if (width == 0 || height == 0)
         return;
-    direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R32F, d9::D3DPOOL_SYSTEMMEM,
-                                                 &depthReadbackCopy, nullptr);
-    direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE, 0, FALSE,
-                                        &depthReadbackTarget, nullptr);
+    deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R32F, d9::D3DPOOL_SYSTEMMEM,
+                                                 &deviceRecord.depthReadbackCopy, nullptr);
+    deviceRecord.direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R32F, d9::D3DMULTISAMPLE_NONE, 0, FALSE,
+                                        &deviceRecord.depthReadbackTarget, nullptr);
 }
 
 void loadPresentationEffect()
 {
     d9::ID3DXEffect *effect = nullptr;
-    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(direct3DDevice9, dllInstance, MAKEINTRESOURCEA(1), nullptr,
+    if (SUCCEEDED(d9::D3DXCreateEffectFromResourceA(deviceRecord.direct3DDevice9, libraryRecord.dllInstance, MAKEINTRESOURCEA(1), nullptr,
                                                    nullptr, 0, nullptr, &effect, nullptr)))
-        presentEffect = effect;
+        deviceRecord.presentEffect = effect;
 }

@@ -21,7 +21,7 @@ constexpr DWORD textureStageCount = 8;
 // render target, which cannot be left empty.
 void unbindDefaultPoolObjects()
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     d9::IDirect3DSurface9 *backBuffer = nullptr;
     if (SUCCEEDED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) && backBuffer) {
         device->SetRenderTarget(0, backBuffer);
@@ -45,19 +45,19 @@ void bindCurrentRenderTarget()
     if (target->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) {
         d9::IDirect3DSurface9 *level = nullptr;
         if (target->texture && SUCCEEDED(target->texture->GetSurfaceLevel(0, &level)) && level) {
-            direct3DDevice9->SetRenderTarget(0, level);
+            deviceRecord.direct3DDevice9->SetRenderTarget(0, level);
             level->Release();
         }
     } else if (target->renderTarget) {
-        direct3DDevice9->SetRenderTarget(0, target->renderTarget);
+        deviceRecord.direct3DDevice9->SetRenderTarget(0, target->renderTarget);
     }
     SurfaceObject *depth = target->zBuffer;
     if (!depth && target->rootSurface)
         depth = target->rootSurface->zBuffer;
     if (depth && depth->renderTarget) {
-        direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
+        deviceRecord.direct3DDevice9->SetDepthStencilSurface(depth->renderTarget);
         // A new depth surface holds nothing defined.
-        direct3DDevice9->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        deviceRecord.direct3DDevice9->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     }
 }
 
@@ -68,26 +68,26 @@ void bindCurrentRenderTarget()
 // End with nothing bound saves that instead).
 void detachPresentationEffect()
 {
-    if (!presentEffect)
+    if (!deviceRecord.presentEffect)
         return;
-    presentEffect->SetTexture("g_Texture", nullptr);
+    deviceRecord.presentEffect->SetTexture("g_Texture", nullptr);
     UINT passes = 0;
-    if (SUCCEEDED(presentEffect->Begin(&passes, 0)))
-        presentEffect->End();
-    presentEffect->OnLostDevice();
+    if (SUCCEEDED(deviceRecord.presentEffect->Begin(&passes, 0)))
+        deviceRecord.presentEffect->End();
+    deviceRecord.presentEffect->OnLostDevice();
 }
 
 HRESULT resetDevice(d9::IDirect3DDevice9 *device)
 {
     detachPresentationEffect();
-    HRESULT reset = device->Reset(&presentParameters);
-    if (FAILED(reset) && presentEffect) {
+    HRESULT reset = device->Reset(&deviceRecord.presentParameters);
+    if (FAILED(reset) && deviceRecord.presentEffect) {
         // Should the effect still hold a default-pool object, it goes and Reset is tried again.
-        releaseAndClear(presentEffect);
-        reset = device->Reset(&presentParameters);
+        releaseAndClear(deviceRecord.presentEffect);
+        reset = device->Reset(&deviceRecord.presentParameters);
     }
     if (FAILED(reset))
-        releaseAndClear(presentEffect);
+        releaseAndClear(deviceRecord.presentEffect);
     return reset;
 }
 
@@ -95,14 +95,14 @@ HRESULT resetDevice(d9::IDirect3DDevice9 *device)
 // it. Under apiLock; false when Reset failed and everything stays released.
 bool resetLostDevice(DirectDrawObject *owner)
 {
-    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
     releaseEverySurfaceResources();
     // The caches' declarations and shaders, the managed white texture and the presentation
     // effect survive a Reset.
-    releaseAndClear(depthReadbackCopy);
-    releaseAndClear(depthReadbackTarget);
+    releaseAndClear(deviceRecord.depthReadbackCopy);
+    releaseAndClear(deviceRecord.depthReadbackTarget);
 
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     // Reset puts the viewport back to the whole back buffer: the game's is kept.
     d9::D3DVIEWPORT9 gameViewport = {};
     const bool viewportKnown = SUCCEEDED(device->GetViewport(&gameViewport));
@@ -113,23 +113,23 @@ bool resetLostDevice(DirectDrawObject *owner)
     // The screen starts black; the surfaces' render targets are not cleared, since they are
     // about to hold the game's pixels again.
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    if (!clipTransformedVertices)
+    if (!deviceRecord.clipTransformedVertices)
         device->SetSoftwareVertexProcessing(TRUE);
     createDepthReadbackSurfaces();
     for (DWORD stage = 0; stage < textureStageCount; ++stage)
-        device->SetTexture(stage, whiteTexture);
-    if (deviceCaches.vertexDeclCache[0].declaration)
-        device->SetVertexDeclaration(deviceCaches.vertexDeclCache[0].declaration);
-    if (presentEffect)
-        presentEffect->OnResetDevice();
-    else if (pixelShader20Available)
+        device->SetTexture(stage, deviceRecord.whiteTexture);
+    if (deviceCaches.presentationDeclaration)
+        device->SetVertexDeclaration(deviceCaches.presentationDeclaration);
+    if (deviceRecord.presentEffect)
+        deviceRecord.presentEffect->OnResetDevice();
+    else if (deviceRecord.pixelShader20Available)
         loadPresentationEffect();
 
     recreateEverySurfaceResources();
     bindCurrentRenderTarget();
     replayDeviceState(owner);
-    if (viewportKnown && drawingState.currentRenderTarget && direct3DDevice9)
-        direct3DDevice9->SetViewport(&gameViewport);
+    if (viewportKnown && drawingState.currentRenderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetViewport(&gameViewport);
     return true;
 }
 
@@ -137,34 +137,31 @@ bool resetLostDevice(DirectDrawObject *owner)
 
 HRESULT DirectDrawObject::restoreAllSurfaces()
 {
-    enterApiLock("");
+    ApiLockGuard lock;
     if (offGameWindowThread()) {
-        leaveApiLock();
+        lock.unlock();
         handOverToWindowThread(this, handOverRestoreAllSurfaces, 1000, DD_OK);
         return DD_OK;
     }
-    if (deviceLost != 1 || !direct3DDevice9) {
-        leaveApiLock();
+    if (deviceRecord.deviceLost != 1 || !deviceRecord.direct3DDevice9)
         return DD_OK;
-    }
-    const HRESULT state = direct3DDevice9->TestCooperativeLevel();
+    const HRESULT state = deviceRecord.direct3DDevice9->TestCooperativeLevel();
     if (SUCCEEDED(state)) {
-        InterlockedExchange(&deviceLost, 0);
+        InterlockedExchange(&deviceRecord.deviceLost, 0);
     } else if (state == D3DERR_DEVICENOTRESET) {
         // A failed Reset is tried again by the next call.
         if (resetLostDevice(this))
-            InterlockedExchange(&deviceLost, 0);
+            InterlockedExchange(&deviceRecord.deviceLost, 0);
     }
     // D3DERR_DEVICELOST: the device cannot be reset yet; nothing changes.
-    leaveApiLock();
     return DD_OK;
 }
 
 HRESULT DirectDrawObject::testCooperativeLevel()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindow)) {
-        InterlockedExchange(&deviceLost, 1);
+    if (deviceRecord.direct3DDevice9 && FAILED(deviceRecord.direct3DDevice9->TestCooperativeLevel()) && IsIconic(gameWindowRecord.gameWindow)) {
+        InterlockedExchange(&deviceRecord.deviceLost, 1);
         return DDERR_NOEXCLUSIVEMODE;
     }
     return DD_OK;

@@ -181,7 +181,7 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer **buffer, DWORD flags, IUnknown *outer)
 {
-    return createVertexBuffer(desc, buffer);
+    return createVertexBuffer(IID_IDirect3DVertexBuffer, desc, reinterpret_cast<void **>(buffer));
 }
 
 // IDirect3D3's and IDirect3D7's: the device to ask about is not looked at, there is one.
@@ -243,5 +243,5 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateDevice(REFCLSID rclsid, IDirec
 
 HRESULT STDMETHODCALLTYPE DirectDrawObject::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer7 **buffer, DWORD flags)
 {
-    return createVertexBuffer7(desc, buffer);
+    return createVertexBuffer(IID_IDirect3DVertexBuffer7, desc, reinterpret_cast<void **>(buffer));
 }

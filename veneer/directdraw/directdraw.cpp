@@ -59,16 +59,16 @@ DirectDrawObject *DirectDrawObject::create()
         delete object;
         return nullptr;
     }
-    enterApiLock("");
+    ApiLockGuard lock;
     // A new DirectDraw object serves no window until SetCooperativeLevel names one.
-    gameWindow = nullptr;
+    gameWindowRecord.gameWindow = nullptr;
     bool registered = true;
     try {
         liveObjects().push_back(object);
     } catch (...) {
         registered = false;
     }
-    leaveApiLock();
+    lock.unlock();
     if (!registered) {
         delete object;
         return nullptr;
@@ -88,8 +88,8 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::QueryInterface(REFIID riid, void **p
     if (!ppv)
         return E_POINTER;
     IUnknown *answer = nullptr;
-    DirectDrawProxyCount *proxy = nullptr;
-    enterApiLock("");
+    ProxyCount<DirectDrawObject> *proxy = nullptr;
+    ApiLockGuard lock;
     if (riid == IID_IUnknown || riid == IID_IDirectDraw) {
         answer = static_cast<IDirectDraw *>(this);
     } else if (riid == IID_IDirectDraw2) {
@@ -115,91 +115,34 @@ HRESULT STDMETHODCALLTYPE DirectDrawObject::QueryInterface(REFIID riid, void **p
         proxy = &directDraw7Proxy->count;
     }
     if (!answer) {
-        leaveApiLock();
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    if (proxy) {
-        proxy->refCount++;
-        proxyRefSum++;
-    } else {
-        refCount++;
-    }
+    if (proxy)
+        addProxyRefUnderLock(*proxy);
+    else
+        addRefUnderLock();
     *ppv = answer;
-    leaveApiLock();
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE DirectDrawObject::AddRef()
+void DirectDrawObject::deleteUnreferenced(ApiLockGuard &lock)
 {
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE DirectDrawObject::Release()
-{
-    enterApiLock("");
-    if (refCount > 0)
-        refCount--;
-    if (refCount != 0 || proxyRefSum != 0) {
-        ULONG left = refCount;
-        leaveApiLock();
-        return left;
-    }
     traceNothing("DD DELETING OBJECT");
-    if (deviceOwner == this) {
+    if (deviceRecord.deviceOwner == this) {
         // Tearing the device down may hand the work to the game window's thread, which needs
         // the lock.
-        leaveApiLock();
+        lock.unlock();
         restoreDisplayMode();
-        enterApiLock("");
+        lock.lock();
         DEVMODEA mode = {};
         mode.dmSize = sizeof(mode);
         if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) == 1)
             applyScreenModeToSettings(mode.dmPelsWidth, mode.dmPelsHeight, mode.dmDisplayFrequency);
         // Nothing may reach the deleted object through the device records.
-        deviceOwner = nullptr;
+        deviceRecord.deviceOwner = nullptr;
     }
     auto &objects = liveObjects();
     objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
     delete this;
-    leaveApiLock();
-    return 0;
-}
-
-ULONG DirectDrawObject::proxyAddRef(DirectDrawProxyCount &proxy)
-{
-    ApiLockGuard lock;
-    proxyRefSum++;
-    return ++proxy.refCount;
-}
-
-ULONG DirectDrawObject::proxyRelease(DirectDrawProxyCount &proxy, DirectDrawForm)
-{
-    enterApiLock("");
-    // A surplus Release of one proxy must not eat into the share of another: the sum moves
-    // only together with this proxy's own count.
-    if (proxy.refCount > 0) {
-        proxy.refCount--;
-        if (proxyRefSum > 0)
-            proxyRefSum--;
-    }
-    ULONG left = proxy.refCount;
-    if (left == 0) {
-        if (refCount == 0 && proxyRefSum == 0) {
-            // The object's own count was already gone: this Release deletes it. Its Release
-            // decrements nothing further (both counts are 0).
-            leaveApiLock();
-            Release();
-            return 0;
-        }
-        if (proxy.ownsCreationRef) {
-            proxy.ownsCreationRef = false;
-            leaveApiLock();
-            Release();
-            return 0;
-        }
-    }
-    leaveApiLock();
-    return left;
 }

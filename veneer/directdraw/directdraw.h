@@ -102,19 +102,8 @@ public:
     HRESULT STDMETHODCALLTYPE EvictManagedTextures() { return direct3D7()->EvictManagedTextures(); }
 };
 
-// The reference count that each proxy of a later interface version keeps of its own.
-struct DirectDrawProxyCount {
-    explicit DirectDrawProxyCount(DirectDrawObject *owner) : owner(owner) {}
-    DirectDrawObject *object() const { return owner; }
-    ULONG refCount = 0;
-    DirectDrawObject *owner = nullptr;
-    // Set when the object was created for this interface (DirectDrawCreateEx, the class
-    // factory): the proxy's last Release then also drops the object's creation reference.
-    bool ownsCreationRef = false;
-};
-
 template <typename Version>
-using DirectDrawProxy = VersionProxy<DirectDrawObject, DirectDrawProxyCount, Version, DirectDrawMethods>;
+using DirectDrawProxy = VersionProxy<DirectDrawObject, Version, DirectDrawMethods>;
 using DirectDraw2Proxy = DirectDrawProxy<DirectDraw2Version>;
 using DirectDraw4Proxy = DirectDrawProxy<DirectDraw4Version>;
 using DirectDraw7Proxy = DirectDrawProxy<DirectDraw7ProxyVersion>;
@@ -129,7 +118,8 @@ class DirectDrawObject final : public DirectDrawMethods<DirectDrawObject, Direct
                                public DirectDrawMethods<DirectDrawObject, DirectDraw4Version>,
                                public DirectDrawMethods<DirectDrawObject, DirectDraw7Version>,
                                public IDirect3D, public IDirect3D2, public IDirect3D3,
-                               public IDirect3D7 {
+                               public IDirect3D7,
+                               public ReferenceCounted<DirectDrawObject> {
 public:
     // Returns nullptr when memory runs out.
     static DirectDrawObject *create();
@@ -140,11 +130,9 @@ public:
     static DirectDrawObject *liveOwnerOf(IDirect3D3 *base);
     static DirectDrawObject *liveOwnerOf(IDirect3D2 *base);
 
-    ULONG refCount = 1;
     DirectDraw2Proxy *directDraw2Proxy = nullptr;
     DirectDraw4Proxy *directDraw4Proxy = nullptr;
     DirectDraw7Proxy *directDraw7Proxy = nullptr;
-    ULONG proxyRefSum = 0;
     DWORD cooperativeLevelFlags = 0;
     DWORD direct3DVersion = 0;
     // The display mode was set up by CreateSurface from the client area of a window at a
@@ -170,8 +158,11 @@ public:
     HRESULT followWindowWith(SurfaceObject &primary, POINT *moved = nullptr);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRefOwn(); }
+    ULONG STDMETHODCALLTYPE Release() override { return releaseOwn(); }
+    // The end of the last reference (ReferenceCounted): the display mode goes back to the
+    // desktop's if this object set up the device, and the object is deleted.
+    void deleteUnreferenced(ApiLockGuard &lock);
 
     DirectDrawObject *implementation() { return this; }
     // The proxies' QueryInterface is the object's.
@@ -229,10 +220,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDevices(LPD3DENUMDEVICESCALLBACK7 cb, void *ctx) override;
     HRESULT STDMETHODCALLTYPE CreateDevice(REFCLSID rclsid, IDirectDrawSurface7 *surface, struct IDirect3DDevice7 **device) override;
     HRESULT STDMETHODCALLTYPE CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, struct IDirect3DVertexBuffer7 **buffer, DWORD flags) override;
-
-    // The proxies' AddRef and Release, under apiLock.
-    ULONG proxyAddRef(DirectDrawProxyCount &proxy);
-    ULONG proxyRelease(DirectDrawProxyCount &proxy, DirectDrawForm form);
 
 private:
     DirectDrawObject() = default;

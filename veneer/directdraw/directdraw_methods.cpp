@@ -168,7 +168,7 @@ HRESULT enumerateDisplayModes(DWORD flags, const Descriptor *filterDesc, void *c
 
     // The adapter is held by its own reference for the whole enumeration: a callback that
     // sets or restores the display mode may replace or release the process's IDirect3D9.
-    d9::IDirect3D9 *adapter = direct3D9;
+    d9::IDirect3D9 *adapter = deviceRecord.direct3D9;
     if (adapter)
         adapter->AddRef();
     else
@@ -353,7 +353,7 @@ HRESULT DirectDrawObject::getAvailableVidMem(const void *, LPDWORD lpdwTotal, LP
     if (lpdwTotal)
         *lpdwTotal = videoMemoryTotal;
     if (lpdwFree)
-        *lpdwFree = static_cast<DWORD>(freeVideoMemory);
+        *lpdwFree = static_cast<DWORD>(deviceRecord.freeVideoMemory);
     return DD_OK;
 }
 
@@ -396,8 +396,8 @@ HRESULT DirectDrawObject::getVerticalBlankStatus(WINBOOL *lpbIsInVB)
         return E_INVALIDARG;
     ApiLockGuard lock;
     d9::D3DRASTER_STATUS raster = {};
-    if (direct3DDevice9)
-        direct3DDevice9->GetRasterStatus(0, &raster);
+    if (deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->GetRasterStatus(0, &raster);
     *lpbIsInVB = raster.InVBlank ? TRUE : FALSE;
     return DD_OK;
 }

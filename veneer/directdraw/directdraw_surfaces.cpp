@@ -31,7 +31,7 @@ HRESULT setUpMode(DirectDrawObject *object, ApiLockGuard &lock, DWORD width, DWO
 void followWindow(DirectDrawObject *object)
 {
     object->modeFollowsWindow = true;
-    object->followedClientSize = clientSizeOf(gameWindow);
+    object->followedClientSize = clientSizeOf(gameWindowRecord.gameWindow);
 }
 
 // The three forms of CreateSurface, after their own checks. The surface goes out through the
@@ -44,11 +44,11 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     ApiLockGuard lock;
     DWORD width = settings.appWidth, height = settings.appHeight;
     const bool windowedLevel = (object->cooperativeLevelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) == 0;
-    if (direct3DDevice9 && object->modeFollowsWindow && windowedLevel &&
-        (descriptor.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && IsWindow(gameWindow) == 1) {
+    if (deviceRecord.direct3DDevice9 && object->modeFollowsWindow && windowedLevel &&
+        (descriptor.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && IsWindow(gameWindowRecord.gameWindow) == 1) {
         // A windowed program that lets its primary set the mode up changes its picture's size
         // by sizing its window to it and making a new primary.
-        const SIZE client = clientSizeOf(gameWindow);
+        const SIZE client = clientSizeOf(gameWindowRecord.gameWindow);
         const SIZE followed = object->followedClientSize;
         if (client.cx > 0 && client.cy > 0 && (client.cx != followed.cx || client.cy != followed.cy)) {
             if (SUCCEEDED(setUpMode(object, lock, DWORD(client.cx), DWORD(client.cy))))
@@ -56,15 +56,15 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
             width = settings.appWidth;
             height = settings.appHeight;
         }
-    } else if (!direct3DDevice9 && object->cooperativeLevelFlags != 0) {
+    } else if (!deviceRecord.direct3DDevice9 && object->cooperativeLevelFlags != 0) {
         // The device is gone (or never came) although a level was set: set the mode up again.
-        HWND window = gameWindow;
+        HWND window = gameWindowRecord.gameWindow;
         DWORD level = object->cooperativeLevelFlags;
         lock.unlock();
         static_cast<IDirectDraw *>(object)->SetCooperativeLevel(window, level);
         lock.lock();
-        if (IsWindow(gameWindow) == 1) {
-            const SIZE client = clientSizeOf(gameWindow);
+        if (IsWindow(gameWindowRecord.gameWindow) == 1) {
+            const SIZE client = clientSizeOf(gameWindowRecord.gameWindow);
             if (windowedLevel && (client.cx <= 0 || client.cy <= 0)) {
                 // No client area to set a mode from yet: the surfaces stand at the
                 // application's size, and the primary follows the window once the program
@@ -93,11 +93,11 @@ HRESULT createSurfaceThrough(DirectDrawObject *object, const DDSURFACEDESC2 &des
     surface->QueryInterface(surfaceInterface, &proxy);
     lock.lock();
     if (surfaceInterface == IID_IDirectDrawSurface3)
-        surface->surface3Proxy->count.holdsOwnerRef = true;
+        surface->surface3Proxy->count.ownsCreationRef = true;
     else if (surfaceInterface == IID_IDirectDrawSurface4)
-        surface->surface4Proxy->count.holdsOwnerRef = true;
+        surface->surface4Proxy->count.ownsCreationRef = true;
     else
-        surface->surface7Proxy->count.holdsOwnerRef = true;
+        surface->surface7Proxy->count.ownsCreationRef = true;
     surface->ownerReference = directDrawProxy;
     *out = proxy;
     lock.unlock();
@@ -133,8 +133,8 @@ HRESULT handOutPrimarySurface(SurfaceForm form, void **out)
     ApiLockGuard lock;
     if (!out)
         return E_INVALIDARG;
-    for (LONG i = 0; i < surfaceCount; i++) {
-        SurfaceObject *surface = SurfaceTable[i];
+    for (LONG i = 0; i < surfaceTable.count; i++) {
+        SurfaceObject *surface = surfaceTable.slots[i];
         if (surface && (surface->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
             IUnknown *handedOut = surface->interfaceFor(form);
             *out = handedOut;
@@ -164,7 +164,7 @@ HRESULT DirectDrawObject::createSurface(DirectDrawForm form, void *descriptor, v
             return DDERR_INVALIDPARAMS;
         if (const HRESULT refused = refusedDescriptor(longSurfaceDescriptor(shortDescriptor)))
             return refused;
-        if (!direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
+        if (!deviceRecord.direct3D9 && cooperativeLevelFlags == DDSCL_NORMAL &&
             (shortDescriptor.ddsCaps.dwCaps & DDSCAPS_TEXTURE))
             return DDERR_NOCOOPERATIVELEVELSET;
         return createSurfaceThrough(this, longSurfaceDescriptor(shortDescriptor),
@@ -190,16 +190,16 @@ HRESULT DirectDrawObject::followWindowWith(SurfaceObject &primary, POINT *moved)
     const DWORD levelFlags = cooperativeLevelFlags;
     if (!(primary.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) || !modeFollowsWindow ||
         levelFlags == 0 || (levelFlags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) || primary.backBuffer ||
-        primary.zBuffer || primary.pixelMemoryIsCallers || IsWindow(gameWindow) != 1)
+        primary.zBuffer || primary.pixelMemoryIsCallers || IsWindow(gameWindowRecord.gameWindow) != 1)
         return DD_OK;
-    const bool shown = direct3DDevice9 && primary.renderTarget;
-    const SIZE client = clientSizeOf(gameWindow);
+    const bool shown = deviceRecord.direct3DDevice9 && primary.renderTarget;
+    const SIZE client = clientSizeOf(gameWindowRecord.gameWindow);
     // A minimised window, or one the program has not sized yet.
     if (client.cx <= 0 || client.cy <= 0)
         return shown ? DD_OK : DDERR_INVALIDRECT;
     // The settings may have placed the window at another size once the mode was set; only the
     // program's own sizing asks for a new mode.
-    const bool newMode = !direct3DDevice9 || !sameSize(client, followedClientSize);
+    const bool newMode = !deviceRecord.direct3DDevice9 || !sameSize(client, followedClientSize);
     const DWORD width = newMode ? DWORD(client.cx) : settings.appWidth;
     const DWORD height = newMode ? DWORD(client.cy) : settings.appHeight;
     if (!newMode && primary.surfaceDesc.dwWidth == width && primary.surfaceDesc.dwHeight == height)
@@ -211,14 +211,14 @@ HRESULT DirectDrawObject::followWindowWith(SurfaceObject &primary, POINT *moved)
     }
     if (newMode) {
         POINT before = {0, 0}, after = {0, 0};
-        ClientToScreen(gameWindow, &before);
+        ClientToScreen(gameWindowRecord.gameWindow, &before);
         if (SUCCEEDED(setUpMode(this, lock, width, height)))
             followWindow(this);
-        ClientToScreen(gameWindow, &after);
+        ClientToScreen(gameWindowRecord.gameWindow, &after);
         if (moved)
             *moved = {after.x - before.x, after.y - before.y};
     }
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DDERR_SURFACELOST;
     // A mode that was already the one asked for leaves the surfaces' objects alone.
     if (!primary.renderTarget)

@@ -26,7 +26,7 @@ d9::D3DDEVTYPE chooseDeviceType()
     char path[MAX_PATH + 16] = "";
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        useReferenceDevice = 0;
+        deviceRecord.useReferenceDevice = 0;
         return d9::D3DDEVTYPE_HAL;
     }
     char *lastSeparator = strrchr(path, '\\');
@@ -35,44 +35,44 @@ d9::D3DDEVTYPE chooseDeviceType()
     HMODULE probe = LoadLibraryA(path);
     if (probe) {
         FreeLibrary(probe);
-        useReferenceDevice = 1;
+        deviceRecord.useReferenceDevice = 1;
         return d9::D3DDEVTYPE_REF;
     }
-    useReferenceDevice = 0;
+    deviceRecord.useReferenceDevice = 0;
     return d9::D3DDEVTYPE_HAL;
 }
 
 void readCapabilities(d9::D3DDEVTYPE type)
 {
     d9::D3DCAPS9 caps = {};
-    if (FAILED(direct3D9->GetDeviceCaps(0, type, &caps))) {
-        clipTransformedVertices = false;
+    if (FAILED(deviceRecord.direct3D9->GetDeviceCaps(0, type, &caps))) {
+        deviceRecord.clipTransformedVertices = false;
         return;
     }
     if (caps.PixelShaderVersion >= D3DPS_VERSION(2, 0))
-        pixelShader20Available = true;
-    clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) != 0;
+        deviceRecord.pixelShader20Available = true;
+    deviceRecord.clipTransformedVertices = (caps.PrimitiveMiscCaps & D3DPMISCCAPS_CLIPTLVERTS) != 0;
 
-    depthTextureFormat = DepthTextureFormat::none;
+    deviceRecord.depthTextureFormat = DepthTextureFormat::none;
     const DWORD depthFormats[] = {MAKEFOURCC('D', 'F', '1', '6'), MAKEFOURCC('D', 'F', '2', '4'),
                                   MAKEFOURCC('I', 'N', 'T', 'Z')};
     for (LONG i = 0; i < 3; ++i) {
-        if (direct3D9->CheckDeviceFormat(0, type, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+        if (deviceRecord.direct3D9->CheckDeviceFormat(0, type, d9::D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
                                          d9::D3DRTYPE_TEXTURE,
                                          static_cast<d9::D3DFORMAT>(depthFormats[i])) == D3D_OK)
-            depthTextureFormat = DepthTextureFormat(i + 1);
+            deviceRecord.depthTextureFormat = DepthTextureFormat(i + 1);
     }
 }
 
 bool windowedPresentation()
 {
     return settings.presentationSetting == PresentationSetting::windowed ||
-           (settings.presentationSetting == PresentationSetting::application && cooperativeWindowed);
+           (settings.presentationSetting == PresentationSetting::application && gameWindowRecord.cooperativeWindowed);
 }
 
 void fillPresentParameters()
 {
-    d9::D3DPRESENT_PARAMETERS &p = presentParameters;
+    d9::D3DPRESENT_PARAMETERS &p = deviceRecord.presentParameters;
     p = {};
     p.BackBufferWidth = settings.displayWidth;
     p.BackBufferHeight = settings.displayHeight;
@@ -102,21 +102,21 @@ void fillPresentParameters()
 void prepareFallback(DWORD attempt)
 {
     loadSettings(attempt);
-    presentParameters.BackBufferWidth = settings.displayWidth;
-    presentParameters.BackBufferHeight = settings.displayHeight;
-    if (!presentParameters.Windowed)
-        presentParameters.FullScreen_RefreshRateInHz = settings.displayRefreshRate;
-    SetWindowPos(gameWindow, HWND_NOTOPMOST, 0, 0, settings.displayWidth, settings.displayHeight,
+    deviceRecord.presentParameters.BackBufferWidth = settings.displayWidth;
+    deviceRecord.presentParameters.BackBufferHeight = settings.displayHeight;
+    if (!deviceRecord.presentParameters.Windowed)
+        deviceRecord.presentParameters.FullScreen_RefreshRateInHz = settings.displayRefreshRate;
+    SetWindowPos(gameWindowRecord.gameWindow, HWND_NOTOPMOST, 0, 0, settings.displayWidth, settings.displayHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
 
 HRESULT tryCreateDevice(d9::D3DDEVTYPE type)
 {
     d9::IDirect3DDevice9 *device = nullptr;
-    HRESULT result = direct3D9->CreateDevice(0, type, gameWindow,
+    HRESULT result = deviceRecord.direct3D9->CreateDevice(0, type, gameWindowRecord.gameWindow,
                                              D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
-                                             &presentParameters, &device);
-    direct3DDevice9 = SUCCEEDED(result) ? device : nullptr;
+                                             &deviceRecord.presentParameters, &device);
+    deviceRecord.direct3DDevice9 = SUCCEEDED(result) ? device : nullptr;
     return result;
 }
 
@@ -154,7 +154,7 @@ bool createDeviceWithFallbacks(d9::D3DDEVTYPE type)
 void createWhiteTexture()
 {
     d9::IDirect3DTexture9 *texture = nullptr;
-    if (FAILED(d9::D3DXCreateTexture(direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
+    if (FAILED(d9::D3DXCreateTexture(deviceRecord.direct3DDevice9, 1, 1, 1, 0, d9::D3DFMT_A8R8G8B8,
                                      d9::D3DPOOL_MANAGED, &texture)) || !texture)
         return;
     d9::D3DLOCKED_RECT locked;
@@ -162,9 +162,9 @@ void createWhiteTexture()
         *static_cast<DWORD *>(locked.pBits) = 0xFFFFFFFF;
         texture->UnlockRect(0);
     }
-    whiteTexture = texture;
+    deviceRecord.whiteTexture = texture;
     for (DWORD stage = 0; stage < 8; ++stage)
-        direct3DDevice9->SetTexture(stage, whiteTexture);
+        deviceRecord.direct3DDevice9->SetTexture(stage, deviceRecord.whiteTexture);
 }
 
 void startPresentationTimer()
@@ -174,8 +174,8 @@ void startPresentationTimer()
     if (period == 0)
         period = 1; // refresh rates above 1000 Hz: a zero delay would make timeSetEvent fail
     timeBeginPeriod(1);
-    presentTimerId = timeSetEvent(period, 1, presentTimerProc, 0, TIME_PERIODIC);
-    if (!presentTimerId)
+    deviceRecord.presentTimerId = timeSetEvent(period, 1, presentTimerProc, 0, TIME_PERIODIC);
+    if (!deviceRecord.presentTimerId)
         timeEndPeriod(1);
 }
 
@@ -184,7 +184,7 @@ void placeWindow()
     const bool windowed = settings.presentationSetting == PresentationSetting::windowed;
     DWORD style = windowed ? (WS_VISIBLE | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
     RECT rect = {0, 0, static_cast<LONG>(settings.displayWidth), static_cast<LONG>(settings.displayHeight)};
-    AdjustWindowRect(&rect, style, GetMenu(gameWindow) != nullptr);
+    AdjustWindowRect(&rect, style, GetMenu(gameWindowRecord.gameWindow) != nullptr);
     RECT work = {};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     LONG x = 0, y = 0;
@@ -204,8 +204,8 @@ void placeWindow()
     if (settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight &&
         settings.presentationSetting == PresentationSetting::application)
         return;
-    SetWindowLongA(gameWindow, GWL_STYLE, style);
-    SetWindowPos(gameWindow, HWND_NOTOPMOST, x, y, rect.right - rect.left, rect.bottom - rect.top,
+    SetWindowLongA(gameWindowRecord.gameWindow, GWL_STYLE, style);
+    SetWindowPos(gameWindowRecord.gameWindow, HWND_NOTOPMOST, x, y, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
 
@@ -213,8 +213,8 @@ void clipCursorToApplicationScreen()
 {
     POINT topLeft = {0, 0};
     POINT bottomRight = {static_cast<LONG>(settings.appWidth), static_cast<LONG>(settings.appHeight)};
-    ClientToScreen(gameWindow, &topLeft);
-    ClientToScreen(gameWindow, &bottomRight);
+    ClientToScreen(gameWindowRecord.gameWindow, &topLeft);
+    ClientToScreen(gameWindowRecord.gameWindow, &bottomRight);
     RECT clip = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     ClipCursor(&clip);
 }
@@ -222,24 +222,24 @@ void clipCursorToApplicationScreen()
 void captureDesktopGammaRamp()
 {
     HDC screen = GetDC(nullptr);
-    BOOL read = screen && GetDeviceGammaRamp(screen, &desktopGammaRamp);
+    BOOL read = screen && GetDeviceGammaRamp(screen, &deviceRecord.desktopGammaRamp);
     if (screen)
         ReleaseDC(nullptr, screen);
     if (read)
         return;
     d9::D3DGAMMARAMP ramp = {};
-    direct3DDevice9->GetGammaRamp(0, &ramp);
+    deviceRecord.direct3DDevice9->GetGammaRamp(0, &ramp);
     bool allZero = true;
     for (int i = 0; i < 256; ++i) {
-        desktopGammaRamp.red[i] = static_cast<WORD>((ramp.red[i] >> 8) | (ramp.red[i] << 8));
-        desktopGammaRamp.green[i] = static_cast<WORD>((ramp.green[i] >> 8) | (ramp.green[i] << 8));
-        desktopGammaRamp.blue[i] = static_cast<WORD>((ramp.blue[i] >> 8) | (ramp.blue[i] << 8));
+        deviceRecord.desktopGammaRamp.red[i] = static_cast<WORD>((ramp.red[i] >> 8) | (ramp.red[i] << 8));
+        deviceRecord.desktopGammaRamp.green[i] = static_cast<WORD>((ramp.green[i] >> 8) | (ramp.green[i] << 8));
+        deviceRecord.desktopGammaRamp.blue[i] = static_cast<WORD>((ramp.blue[i] >> 8) | (ramp.blue[i] << 8));
         allZero = allZero && !ramp.red[i] && !ramp.green[i] && !ramp.blue[i];
     }
     if (allZero) {
         // Neither the screen nor the device could tell: take the identity.
         for (int i = 0; i < 256; ++i)
-            desktopGammaRamp.red[i] = desktopGammaRamp.green[i] = desktopGammaRamp.blue[i] =
+            deviceRecord.desktopGammaRamp.red[i] = deviceRecord.desktopGammaRamp.green[i] = deviceRecord.desktopGammaRamp.blue[i] =
                 static_cast<WORD>(i * 257);
     }
 }
@@ -252,8 +252,8 @@ void tearDownDevice(bool removeHook)
         removeActivateHook();
     releaseEverySurfaceResources();
     emptyShaderCaches();
-    InterlockedExchange(&presentPending, 0);
-    InterlockedExchange(&deviceLost, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
+    InterlockedExchange(&deviceRecord.deviceLost, 0);
     releaseDeviceObjects();
     deviceMadeForWindowedLevel = -1;
 }
@@ -264,19 +264,17 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
     // No device can show a screen without pixels; nothing is torn down for such a request.
     if (width == 0 || height == 0 || bitsPerPixel == 0)
         return DDERR_INVALIDMODE;
-    enterApiLock("");
+    ApiLockGuard lock;
     const bool sameMode = settings.appWidth == width && settings.appHeight == height &&
                           (form == DisplayModeForm::directDraw1 || settings.appRefreshRate == refreshRate);
-    if (sameMode && direct3DDevice9 && deviceMadeForWindowedLevel == cooperativeWindowed) {
+    if (sameMode && deviceRecord.direct3DDevice9 && deviceMadeForWindowedLevel == gameWindowRecord.cooperativeWindowed) {
         settings.appBitsPerPixel = bitsPerPixel;
-        if (SUCCEEDED(direct3DDevice9->TestCooperativeLevel())) {
-            leaveApiLock();
+        if (SUCCEEDED(deviceRecord.direct3DDevice9->TestCooperativeLevel()))
             return DD_OK;
-        }
     }
-    if (!IsWindow(gameWindow))
-        gameWindow = GetActiveWindow();
-    if (IsWindow(gameWindow))
+    if (!IsWindow(gameWindowRecord.gameWindow))
+        gameWindowRecord.gameWindow = GetActiveWindow();
+    if (IsWindow(gameWindowRecord.gameWindow))
         installGameWindowProc();
     if (offGameWindowThread()) {
         // The request travels with the hand-over: written into the application mode here, it
@@ -284,18 +282,16 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
         const DisplayModeRequest request = {
             form == DisplayModeForm::directDraw1 ? DirectDrawForm::directDraw1 : DirectDrawForm::directDraw2,
             width, height, bitsPerPixel, refreshRate};
-        leaveApiLock();
+        lock.unlock();
         // A window thread that never took the request up has set no mode.
         return handOverToWindowThread(object, handOverSetDisplayMode, 1000, DDERR_UNSUPPORTEDMODE, &request);
     }
 
     tearDownDevice(form == DisplayModeForm::directDraw1);
 
-    direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
-    if (!direct3D9) {
-        leaveApiLock();
+    deviceRecord.direct3D9 = d9::Direct3DCreate9(D3D_SDK_VERSION);
+    if (!deviceRecord.direct3D9)
         return DDERR_UNSUPPORTEDMODE;
-    }
     d9::D3DDEVTYPE type = chooseDeviceType();
     readCapabilities(type);
 
@@ -309,36 +305,34 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
     // swap chain keeps presenting at the size its window had at creation. (Placed again
     // below, for a fallback that changed the display mode.)
     placeWindow();
-    if (!createDeviceWithFallbacks(type)) {
-        leaveApiLock();
+    if (!createDeviceWithFallbacks(type))
         return DDERR_UNSUPPORTEDMODE;
-    }
-    deviceOwner = object;
-    deviceMadeForWindowedLevel = cooperativeWindowed;
-    if (form == DisplayModeForm::directDraw1 && !clipTransformedVertices)
-        direct3DDevice9->SetSoftwareVertexProcessing(TRUE);
+    deviceRecord.deviceOwner = object;
+    deviceMadeForWindowedLevel = gameWindowRecord.cooperativeWindowed;
+    if (form == DisplayModeForm::directDraw1 && !deviceRecord.clipTransformedVertices)
+        deviceRecord.direct3DDevice9->SetSoftwareVertexProcessing(TRUE);
     startPresentationTimer();
     if (form == DisplayModeForm::directDraw1) {
         removeActivateHook();
-        activateHook = SetWindowsHookExA(WH_CALLWNDPROCRET, activateHookProc, nullptr, GetCurrentThreadId());
+        gameWindowRecord.activateHook = SetWindowsHookExA(WH_CALLWNDPROCRET, activateHookProc, nullptr, GetCurrentThreadId());
     }
     createDepthReadbackSurfaces();
     createWhiteTexture();
-    if (pixelShader20Available) {
+    if (deviceRecord.pixelShader20Available) {
         fillPresentationCacheEntries();
         loadPresentationEffect();
     }
     // Only the back buffer exists: the device has no depth buffer to clear.
-    direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    deviceRecord.direct3DDevice9->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     recreateEverySurfaceResources();
     placeWindow();
-    SetForegroundWindow(gameWindow);
+    SetForegroundWindow(gameWindowRecord.gameWindow);
     if (settings.presentationSetting == PresentationSetting::windowed)
-        EnableMenuItem(GetSystemMenu(gameWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+        EnableMenuItem(GetSystemMenu(gameWindowRecord.gameWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
     clipCursorToApplicationScreen();
     replayDeviceState(object);
     captureDesktopGammaRamp();
-    leaveApiLock();
+    lock.unlock();
     applyGammaSetting(object);
     return DD_OK;
 }
@@ -347,29 +341,29 @@ HRESULT changeDisplayMode(DirectDrawObject *object, DisplayModeForm form, DWORD 
 
 void stopPresentationTimer()
 {
-    if (!presentTimerId)
+    if (!deviceRecord.presentTimerId)
         return;
-    timeKillEvent(presentTimerId);
+    timeKillEvent(deviceRecord.presentTimerId);
     timeEndPeriod(1);
-    presentTimerId = 0;
+    deviceRecord.presentTimerId = 0;
 }
 
 void removeActivateHook()
 {
-    if (!activateHook)
+    if (!gameWindowRecord.activateHook)
         return;
-    UnhookWindowsHookEx(activateHook);
-    activateHook = nullptr;
+    UnhookWindowsHookEx(gameWindowRecord.activateHook);
+    gameWindowRecord.activateHook = nullptr;
 }
 
 void releaseDeviceObjects()
 {
-    releaseAndClear(presentEffect);
-    releaseAndClear(depthReadbackCopy);
-    releaseAndClear(depthReadbackTarget);
-    releaseAndClear(whiteTexture);
-    releaseAndClear(direct3DDevice9);
-    releaseAndClear(direct3D9);
+    releaseAndClear(deviceRecord.presentEffect);
+    releaseAndClear(deviceRecord.depthReadbackCopy);
+    releaseAndClear(deviceRecord.depthReadbackTarget);
+    releaseAndClear(deviceRecord.whiteTexture);
+    releaseAndClear(deviceRecord.direct3DDevice9);
+    releaseAndClear(deviceRecord.direct3D9);
 }
 
 HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
@@ -380,15 +374,15 @@ HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
     // device on, and the thread's active window need not be the game's.
     if ((flags & DDSCL_EXCLUSIVE) && !IsWindow(window))
         return DDERR_INVALIDPARAMS;
-    enterApiLock("");
-    if (IsWindow(subclassedWindow) && windowSubclassed) {
-        windowSubclassed = 0;
-        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
-        subclassedWindow = nullptr;
+    ApiLockGuard lock;
+    if (IsWindow(gameWindowRecord.subclassedWindow) && gameWindowRecord.windowSubclassed) {
+        gameWindowRecord.windowSubclassed = 0;
+        SetWindowLongA(gameWindowRecord.subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(gameWindowRecord.originalWindowProc));
+        gameWindowRecord.subclassedWindow = nullptr;
     }
-    gameWindow = IsWindow(window) ? window : GetActiveWindow();
-    cooperativeWindowed = (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) ? 0 : 1;
-    if (flags != cooperativeLevelFlags && IsWindow(gameWindow)) {
+    gameWindowRecord.gameWindow = IsWindow(window) ? window : GetActiveWindow();
+    gameWindowRecord.cooperativeWindowed = (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE)) ? 0 : 1;
+    if (flags != cooperativeLevelFlags && IsWindow(gameWindowRecord.gameWindow)) {
         if (cooperativeLevelFlags != 0 && (flags & (DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE))) {
             DEVMODEA mode = {};
             mode.dmSize = sizeof(mode);
@@ -396,14 +390,13 @@ HRESULT DirectDrawObject::setCooperativeLevel(HWND window, DWORD flags)
                 mode.dmPelsWidth == settings.desktopWidth && mode.dmPelsHeight == settings.desktopHeight) {
                 DWORD width = settings.desktopWidth, height = settings.desktopHeight;
                 DWORD bits = settings.appBitsPerPixel, refresh = settings.appRefreshRate;
-                leaveApiLock();
+                lock.unlock();
                 static_cast<IDirectDraw2 *>(this)->SetDisplayMode(width, height, bits, refresh, 0);
-                enterApiLock("");
+                lock.lock();
             }
         }
         cooperativeLevelFlags = flags;
     }
-    leaveApiLock();
     return DD_OK;
 }
 
@@ -424,15 +417,14 @@ HRESULT DirectDrawObject::setDisplayMode(DirectDrawForm form, DWORD width, DWORD
 
 HRESULT DirectDrawObject::restoreDisplayMode()
 {
-    enterApiLock("");
+    ApiLockGuard lock;
     if (offGameWindowThread()) {
-        leaveApiLock();
+        lock.unlock();
         return handOverToWindowThread(this, handOverRestoreDisplayMode, 10000, DD_OK);
     }
     tearDownDevice(true);
     removeGameWindowProc();
     ClipCursor(nullptr);
     cooperativeLevelFlags = 0;
-    leaveApiLock();
     return DD_OK;
 }

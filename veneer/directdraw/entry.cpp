@@ -29,14 +29,13 @@ HRESULT createDirectDrawFor(REFIID iid, void **out)
         object->Release();
         return DD_OK;
     }
-    enterApiLock("");
+    ApiLockGuard lock;
     if (iid == IID_IDirectDraw2)
         object->directDraw2Proxy->count.ownsCreationRef = true;
     else if (iid == IID_IDirectDraw4)
         object->directDraw4Proxy->count.ownsCreationRef = true;
     else
         object->directDraw7Proxy->count.ownsCreationRef = true;
-    leaveApiLock();
     return DD_OK;
 }
 
@@ -70,10 +69,31 @@ const ServedInterface<DirectDrawClassFactory> DirectDrawClassFactory::servedInte
     served<DirectDrawClassFactory, IClassFactory>(IID_IClassFactory),
 };
 
-char primaryDriverDescription[] = "Primary Display Driver";
-char primaryDriverName[] = "display";
-wchar_t primaryDriverDescriptionW[] = L"Primary Display Driver";
-wchar_t primaryDriverNameW[] = L"display";
+// The one driver the enumerations name. The callbacks take writable strings that a game may
+// keep after its callback returns: each call hands them the same lasting copy, written
+// afresh from these, so that a callback that wrote into an earlier call's strings changes
+// nothing a later call sees.
+template <typename Char, size_t descriptionLength, size_t nameLength>
+struct DriverNames {
+    Char description[descriptionLength];
+    Char name[nameLength];
+};
+constexpr DriverNames<char, 23, 8> primaryDriverNames = {"Primary Display Driver", "display"};
+constexpr DriverNames<wchar_t, 23, 8> primaryDriverNamesW = {L"Primary Display Driver", L"display"};
+DriverNames<char, 23, 8> handedOutDriverNames;
+DriverNames<wchar_t, 23, 8> handedOutDriverNamesW;
+
+DriverNames<char, 23, 8> &driverNamesToHandOut(char)
+{
+    handedOutDriverNames = primaryDriverNames;
+    return handedOutDriverNames;
+}
+
+DriverNames<wchar_t, 23, 8> &driverNamesToHandOut(wchar_t)
+{
+    handedOutDriverNamesW = primaryDriverNamesW;
+    return handedOutDriverNamesW;
+}
 
 } // namespace
 
@@ -82,10 +102,10 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        dllInstance = instance;
-        InitializeCriticalSection(&apiLock);
+        libraryRecord.dllInstance = instance;
+        initialiseApiLock();
         initialiseHandOver();
-        modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        libraryRecord.modeChangeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         takeDesktopModeAtLoad();
         patchImports(1); // SetWindowLongA of the game's executable
         patchImports(3); // SetFocus of kestrel
@@ -99,11 +119,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
             removeActivateHook();
             removeGameWindowProc();
         }
-        DeleteCriticalSection(&apiLock);
+        deleteApiLock();
         deleteHandOver();
-        if (modeChangeEvent)
-            CloseHandle(modeChangeEvent);
-        modeChangeEvent = nullptr;
+        if (libraryRecord.modeChangeEvent)
+            CloseHandle(libraryRecord.modeChangeEvent);
+        libraryRecord.modeChangeEvent = nullptr;
         patchImports(2);
         patchImports(4);
         patchImports(6);
@@ -183,7 +203,8 @@ HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    callback(nullptr, primaryDriverDescription, primaryDriverName, context);
+    auto &names = driverNamesToHandOut(char());
+    callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
 
@@ -191,7 +212,8 @@ HRESULT WINAPI DirectDrawEnumerateW(LPDDENUMCALLBACKW callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    callback(nullptr, primaryDriverDescriptionW, primaryDriverNameW, context);
+    auto &names = driverNamesToHandOut(wchar_t());
+    callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
 
@@ -199,7 +221,8 @@ HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    callback(nullptr, primaryDriverDescription, primaryDriverName, context, nullptr);
+    auto &names = driverNamesToHandOut(char());
+    callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
 
@@ -207,7 +230,8 @@ HRESULT WINAPI DirectDrawEnumerateExW(LPDDENUMCALLBACKEXW callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    callback(nullptr, primaryDriverDescriptionW, primaryDriverNameW, context, nullptr);
+    auto &names = driverNamesToHandOut(wchar_t());
+    callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
 

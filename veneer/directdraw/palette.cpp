@@ -43,9 +43,9 @@ bool rangeFits(DWORD base, DWORD count, DWORD entries = PaletteObject::entryCoun
 // Every surface that shows this palette loses it (surfaces hold no reference on it).
 void detachPaletteFromSurfaces(PaletteObject *palette)
 {
-    LONG count = surfaceCount;
+    LONG count = surfaceTable.count;
     for (LONG slot = 0; slot < count; slot++) {
-        SurfaceObject *surface = SurfaceTable[slot];
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (surface && surface->palette == palette)
             surface->palette = nullptr;
     }
@@ -69,9 +69,9 @@ void refreshScreenShowingPalette(PaletteObject *palette)
     // The screen is the primary surface, wherever the table lists it; a back buffer only
     // where no primary shows this palette (its Flip converts it again in any case).
     SurfaceObject *chosen = nullptr;
-    LONG count = surfaceCount;
+    LONG count = surfaceTable.count;
     for (LONG slot = 0; slot < count; slot++) {
-        SurfaceObject *surface = SurfaceTable[slot];
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (!surface || surface->palette != palette)
             continue;
         const DWORD caps = surface->surfaceDesc.ddsCaps.dwCaps;

@@ -3,6 +3,7 @@
 #include "directdraw/presentation.h"
 
 #include "common/api_lock.h"
+#include "core/vertex_format.h"
 #include "direct3d/device_state.h"
 #include "direct3d/draw_batch.h"
 #include "directdraw/process_state.h"
@@ -32,13 +33,10 @@ constexpr DWORD presentationRenderStates[] = {
 };
 constexpr int savedRenderStateCount = sizeof(savedRenderStates) / sizeof(savedRenderStates[0]);
 
-// Half a hundredth short of half a pixel: the quad's edges land on pixel centres.
-constexpr float pixelCentreShift = 0.49f;
-
 SurfaceObject *findPrimarySurface()
 {
-    for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        SurfaceObject *surface = SurfaceTable[slot];
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot) {
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (surface && (surface->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
             return surface;
     }
@@ -106,7 +104,7 @@ void clearBands(float x0, float y0, float x1, float y1, UINT targetWidth, UINT t
     if (covered.right < width && covered.bottom > covered.top)
         bands[count++] = {covered.right, covered.top, width, covered.bottom};
     if (count > 0)
-        direct3DDevice9->Clear(count, bands, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
+        deviceRecord.direct3DDevice9->Clear(count, bands, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
 }
 
 } // namespace
@@ -122,7 +120,7 @@ bool copyOntoBackBuffer(d9::IDirect3DSurface9 *source)
         (fit ? settings.fitScaleX : settings.integerScaleX) != 1.0f ||
         (fit ? settings.fitScaleY : settings.integerScaleY) != 1.0f)
         return false;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     d9::IDirect3DSurface9 *backBuffer = nullptr;
     if (FAILED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer)
         return false;
@@ -142,7 +140,7 @@ bool copyOntoBackBuffer(d9::IDirect3DSurface9 *source)
 
 void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *targetAfter)
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     d9::IDirect3DSurface9 *backBuffer = nullptr;
     if (FAILED(device->GetBackBuffer(0, 0, d9::D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer)
         return;
@@ -182,15 +180,15 @@ void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *tar
     const float width = static_cast<float>(settings.appWidth);
     const float height = static_cast<float>(settings.appHeight);
     const float textureSize[2] = {width, height};
-    presentEffect->SetValue("g_TextureSize", textureSize, sizeof(textureSize));
+    deviceRecord.presentEffect->SetValue("g_TextureSize", textureSize, sizeof(textureSize));
     float offsets[16][2];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             offsets[4 * r + c][0] = static_cast<float>(c - 1) / width;
             offsets[4 * r + c][1] = static_cast<float>(r - 1) / height;
         }
-    presentEffect->SetValue("g_TexelOffset", offsets, sizeof(offsets));
-    presentEffect->SetTexture("g_Texture", texture);
+    deviceRecord.presentEffect->SetValue("g_TexelOffset", offsets, sizeof(offsets));
+    deviceRecord.presentEffect->SetTexture("g_Texture", texture);
 
     const bool fit = settings.scalingSetting == ScalingSetting::fit;
     const float offsetX = static_cast<float>(static_cast<DWORD>(fit ? settings.fitOffsetX : settings.integerOffsetX));
@@ -198,18 +196,18 @@ void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *tar
     const float scaleX = fit ? settings.fitScaleX : settings.integerScaleX;
     const float scaleY = fit ? settings.fitScaleY : settings.integerScaleY;
     const bool sameSize = settings.displayWidth == settings.appWidth && settings.displayHeight == settings.appHeight;
-    presentEffect->SetTechnique(fit && !sameSize ? "Bicubic" : "NoFilter");
+    deviceRecord.presentEffect->SetTechnique(fit && !sameSize ? "Bicubic" : "NoFilter");
     const float x0 = offsetX - pixelCentreShift, y0 = offsetY - pixelCentreShift;
     const float x1 = offsetX + width * scaleX - pixelCentreShift, y1 = offsetY + height * scaleY - pixelCentreShift;
     clearBands(x0, y0, x1, y1, backBufferDesc.Width, backBufferDesc.Height);
     appendQuad(x0, y0, x1, y1);
 
     UINT passes = 0;
-    if (SUCCEEDED(presentEffect->Begin(&passes, 0))) {
-        presentEffect->BeginPass(0);
+    if (SUCCEEDED(deviceRecord.presentEffect->Begin(&passes, 0))) {
+        deviceRecord.presentEffect->BeginPass(0);
         flushBatch();
-        presentEffect->EndPass();
-        presentEffect->End();
+        deviceRecord.presentEffect->EndPass();
+        deviceRecord.presentEffect->End();
     } else {
         // Nothing covers the picture's place: it shows black like the bands.
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 0.0f, 0);
@@ -235,23 +233,23 @@ void drawPresentation(d9::IDirect3DTexture9 *texture, d9::IDirect3DSurface9 *tar
 void presentFrame()
 {
     if (drawingState.insideScene)
-        direct3DDevice9->EndScene();
-    direct3DDevice9->Present(nullptr, nullptr, nullptr, nullptr);
+        deviceRecord.direct3DDevice9->EndScene();
+    deviceRecord.direct3DDevice9->Present(nullptr, nullptr, nullptr, nullptr);
     if (drawingState.insideScene)
-        direct3DDevice9->BeginScene();
+        deviceRecord.direct3DDevice9->BeginScene();
 }
 
 void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
     // An idle tick takes no lock.
-    if (presentPending != 1 || deviceLost != 0)
+    if (deviceRecord.presentPending != 1 || deviceRecord.deviceLost != 0)
         return;
-    enterApiLock("");
-    if (direct3DDevice9 && presentEffect && presentPending == 1 && deviceLost == 0) {
+    ApiLockGuard lock;
+    if (deviceRecord.direct3DDevice9 && deviceRecord.presentEffect && deviceRecord.presentPending == 1 && deviceRecord.deviceLost == 0) {
         flushBatch();
         SurfaceObject *primary = findPrimarySurface();
         if (primary && primary->sysmemSurface && primary->renderTarget && primary->texture) {
-            d9::IDirect3DDevice9 *device = direct3DDevice9;
+            d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
             // A copy the GPU made onto the primary is newer than its CPU copy: the render
             // target is shown as it stands, and the CPU copy is not uploaded over it.
             if (!primary->gpuWritten) {
@@ -274,6 +272,5 @@ void CALLBACK presentTimerProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
             }
         }
     }
-    InterlockedExchange(&presentPending, 0);
-    leaveApiLock();
+    InterlockedExchange(&deviceRecord.presentPending, 0);
 }

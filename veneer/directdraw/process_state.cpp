@@ -26,11 +26,11 @@ bool lookUpWriteWatch()
     HMODULE kernel = LoadLibraryA("kernel32.dll");
     if (!kernel)
         return false;
-    getWriteWatchProc = reinterpret_cast<GetWriteWatchFunction>(
+    libraryRecord.getWriteWatchProc = reinterpret_cast<GetWriteWatchFunction>(
         reinterpret_cast<void *>(GetProcAddress(kernel, "GetWriteWatch")));
-    resetWriteWatchProc = reinterpret_cast<ResetWriteWatchFunction>(
+    libraryRecord.resetWriteWatchProc = reinterpret_cast<ResetWriteWatchFunction>(
         reinterpret_cast<void *>(GetProcAddress(kernel, "ResetWriteWatch")));
-    bool found = getWriteWatchProc && resetWriteWatchProc;
+    bool found = libraryRecord.getWriteWatchProc && libraryRecord.resetWriteWatchProc;
     // kernel32 stays mapped for the life of the process; the pointers stay valid after the
     // library count drops back.
     FreeLibrary(kernel);
@@ -39,7 +39,7 @@ bool lookUpWriteWatch()
 
 bool lookUpWriteWatchOnce()
 {
-    if (getWriteWatchProc && resetWriteWatchProc)
+    if (libraryRecord.getWriteWatchProc && libraryRecord.resetWriteWatchProc)
         return true;
     return lookUpWriteWatch();
 }

@@ -13,10 +13,10 @@ constexpr DWORD videoMemoryTotal = 0x10000000;
 // Which depth format the device can read back as a texture.
 enum class DepthTextureFormat : LONG { none = 0, df16 = 1, df24 = 2, intz = 3 };
 
-// The process-wide state of the DirectDraw side, in three records. Each starts as its
-// reset() leaves it, and the tests that build the state by hand start from that reset.
-// The members keep their names as names of their own below, so that the code reads them as
-// it always has.
+// The process-wide state of the DirectDraw side, in three records, each read and written
+// through its name (deviceRecord.direct3DDevice9) so that a reader sees whose state it is.
+// Each starts as its reset() leaves it, and the tests that build the state by hand start
+// from that reset.
 
 // What the library's entry points record: the module, the mode-change signal of the game
 // window's thread, and the write-watch functions.
@@ -69,36 +69,6 @@ extern DeviceRecord deviceRecord;
 void resetLibraryRecord();
 void resetGameWindowRecord();
 void resetDeviceRecord();
-
-inline HINSTANCE &dllInstance = libraryRecord.dllInstance;
-inline HANDLE &modeChangeEvent = libraryRecord.modeChangeEvent;
-inline GetWriteWatchFunction &getWriteWatchProc = libraryRecord.getWriteWatchProc;
-inline ResetWriteWatchFunction &resetWriteWatchProc = libraryRecord.resetWriteWatchProc;
-
-inline HWND &gameWindow = gameWindowRecord.gameWindow;
-inline bool &cooperativeWindowed = gameWindowRecord.cooperativeWindowed;
-inline bool &windowSubclassed = gameWindowRecord.windowSubclassed;
-inline HWND &subclassedWindow = gameWindowRecord.subclassedWindow;
-inline WNDPROC &originalWindowProc = gameWindowRecord.originalWindowProc;
-inline HHOOK &activateHook = gameWindowRecord.activateHook;
-
-inline d9::IDirect3D9 *&direct3D9 = deviceRecord.direct3D9;
-inline d9::IDirect3DDevice9 *&direct3DDevice9 = deviceRecord.direct3DDevice9;
-inline d9::D3DPRESENT_PARAMETERS &presentParameters = deviceRecord.presentParameters;
-inline DirectDrawObject *&deviceOwner = deviceRecord.deviceOwner;
-inline bool &useReferenceDevice = deviceRecord.useReferenceDevice;
-inline bool &pixelShader20Available = deviceRecord.pixelShader20Available;
-inline bool &clipTransformedVertices = deviceRecord.clipTransformedVertices;
-inline DepthTextureFormat &depthTextureFormat = deviceRecord.depthTextureFormat;
-inline d9::IDirect3DSurface9 *&depthReadbackTarget = deviceRecord.depthReadbackTarget;
-inline d9::IDirect3DSurface9 *&depthReadbackCopy = deviceRecord.depthReadbackCopy;
-inline d9::IDirect3DTexture9 *&whiteTexture = deviceRecord.whiteTexture;
-inline d9::ID3DXEffect *&presentEffect = deviceRecord.presentEffect;
-inline UINT &presentTimerId = deviceRecord.presentTimerId;
-inline GammaRamp &desktopGammaRamp = deviceRecord.desktopGammaRamp;
-inline volatile LONG &presentPending = deviceRecord.presentPending;
-inline volatile LONG &deviceLost = deviceRecord.deviceLost;
-inline LONG &freeVideoMemory = deviceRecord.freeVideoMemory;
 
 // Loads the write-watch functions once; false when the system lacks them.
 bool lookUpWriteWatchOnce();

@@ -18,13 +18,13 @@ const wchar_t *wide(const char16_t *text)
 std::vector<std::optional<DisplayMode>> adapterModes()
 {
     std::vector<std::optional<DisplayMode>> modes;
-    if (!direct3D9)
+    if (!deviceRecord.direct3D9)
         return modes;
-    UINT count = direct3D9->GetAdapterModeCount(0, d9::D3DFMT_X8R8G8B8);
+    UINT count = deviceRecord.direct3D9->GetAdapterModeCount(0, d9::D3DFMT_X8R8G8B8);
     modes.reserve(count);
     for (UINT i = 0; i < count; ++i) {
         d9::D3DDISPLAYMODE mode = {};
-        if (SUCCEEDED(direct3D9->EnumAdapterModes(0, d9::D3DFMT_X8R8G8B8, i, &mode)))
+        if (SUCCEEDED(deviceRecord.direct3D9->EnumAdapterModes(0, d9::D3DFMT_X8R8G8B8, i, &mode)))
             modes.push_back(DisplayMode{mode.Width, mode.Height, mode.RefreshRate});
         else
             modes.push_back(std::nullopt);
@@ -53,7 +53,7 @@ void loadSettings(DWORD attempt)
             read = settingsValueCapacity - 1;
         texts[k].assign(reinterpret_cast<const char16_t *>(value), read);
     }
-    loadSettingsFrom(settings, attempt, cooperativeWindowed != 0, adapterModes(), texts);
+    loadSettingsFrom(settings, attempt, gameWindowRecord.cooperativeWindowed != 0, adapterModes(), texts);
 }
 
 void takeDesktopModeAtLoad()

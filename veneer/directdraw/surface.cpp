@@ -9,6 +9,7 @@
 #include "common/api_lock.h"
 #include "core/surface_layout.h"
 #include "direct3d/device_state.h"
+#include "direct3d/texture_stage.h"
 #include "directdraw/clipper.h"
 #include "directdraw/directdraw.h"
 #include "directdraw/process_state.h"
@@ -16,8 +17,7 @@
 const GUID ReleaseResourcesIID = {0x02020202, 0x0202, 0x0202, {2, 2, 2, 2, 2, 2, 2, 2}};
 const GUID RecreateResourcesIID = {0x03030303, 0x0303, 0x0303, {3, 3, 3, 3, 3, 3, 3, 3}};
 
-SurfaceObject *volatile SurfaceTable[surfaceTableSlots];
-volatile LONG surfaceCount;
+SurfaceTableRecord surfaceTable;
 
 namespace {
 
@@ -240,8 +240,8 @@ HRESULT SurfaceObject::completeDescriptor(const DDSURFACEDESC2 &descriptor, DWOR
             format.dwBBitMask = 0x07;
             // An 8-bit off-screen surface shows through the palette of the screen.
             if (!(caps & DDSCAPS_PRIMARYSURFACE)) {
-                for (LONG i = 0; i < surfaceCount; i++) {
-                    SurfaceObject *other = SurfaceTable[i];
+                for (LONG i = 0; i < surfaceTable.count; i++) {
+                    SurfaceObject *other = surfaceTable.slots[i];
                     if (other && (other->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) &&
                         other->palette) {
                         palette = other->palette;
@@ -300,20 +300,20 @@ void SurfaceObject::enterSurfaceTable()
 {
     ApiLockGuard lock;
     LONG slot = 0;
-    while (slot < surfaceTableSlots && SurfaceTable[slot])
+    while (slot < surfaceTableSlots && surfaceTable.slots[slot])
         slot++;
     if (slot == surfaceTableSlots)
         return;
-    InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), this);
-    if (slot + 1 > surfaceCount)
-        InterlockedExchange(&surfaceCount, slot + 1);
+    InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[slot]), this);
+    if (slot + 1 > surfaceTable.count)
+        InterlockedExchange(&surfaceTable.count, slot + 1);
     if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
         return;
     for (LONG earlier = 0; earlier < slot; earlier++) {
-        SurfaceObject *older = SurfaceTable[earlier];
+        SurfaceObject *older = surfaceTable.slots[earlier];
         if (older && (older->surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) {
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[slot]), older);
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[earlier]), this);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[slot]), older);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[earlier]), this);
             return;
         }
     }
@@ -324,8 +324,8 @@ void SurfaceObject::chargeVideoMemory()
     if (!(surfaceDesc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY))
         return;
     videoMemoryCharged = pixelBytes;
-    LONGLONG left = LONGLONG(freeVideoMemory) - videoMemoryCharged;
-    freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
+    LONGLONG left = LONGLONG(deviceRecord.freeVideoMemory) - videoMemoryCharged;
+    deviceRecord.freeVideoMemory = LONG(std::max<LONGLONG>(left, 0));
 }
 
 HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
@@ -411,8 +411,8 @@ HRESULT SurfaceObject::buildFlipChain(DWORD defaultWidth, DWORD defaultHeight,
         return result;
     backBuffer = made;
     backBufferForm = SurfaceForm::surface1;
-    if ((caps & DDSCAPS_FRONTBUFFER) && made->renderTarget && direct3DDevice9)
-        direct3DDevice9->SetRenderTarget(0, made->renderTarget);
+    if ((caps & DDSCAPS_FRONTBUFFER) && made->renderTarget && deviceRecord.direct3DDevice9)
+        deviceRecord.direct3DDevice9->SetRenderTarget(0, made->renderTarget);
     return DD_OK;
 }
 
@@ -488,43 +488,26 @@ HRESULT STDMETHODCALLTYPE SurfaceObject::QueryInterface(REFIID riid, void **ppv)
 // The lock is only passed through, as every method of the library takes it first.
 HRESULT SurfaceObject::queryThroughProxy(REFIID riid, void **ppv)
 {
-    enterApiLock("");
-    leaveApiLock();
+    {
+        ApiLockGuard passedThrough;
+    }
     return QueryInterface(riid, ppv);
 }
 
-ULONG STDMETHODCALLTYPE SurfaceObject::AddRef()
+void SurfaceObject::deleteUnreferenced(ApiLockGuard &lock)
 {
-    ApiLockGuard lock;
-    return ++refCount;
-}
-
-ULONG STDMETHODCALLTYPE SurfaceObject::Release()
-{
-    enterApiLock("");
-    if (refCount > 0)
-        refCount--;
-    if (refCount != 0 || proxyRefSum != 0) {
-        ULONG left = refCount;
-        leaveApiLock();
-        return left;
-    }
     traceNothing("DDS DELETING OBJECT");
-    // Out of every lookup before the lock is left, so that no other thread (GetGDISurface,
-    // GetAttachedSurface, a palette's scan, a device resolving a surface pointer) can find
-    // and take a reference on the surface while it is being deleted.
     withdrawFromLookups();
-    leaveApiLock();
+    lock.unlock();
     destroy();
-    return 0;
 }
 
 void SurfaceObject::withdrawFromLookups()
 {
-    for (LONG i = 0; i < surfaceCount; i++) {
-        SurfaceObject *other = SurfaceTable[i];
+    for (LONG i = 0; i < surfaceTable.count; i++) {
+        SurfaceObject *other = surfaceTable.slots[i];
         if (other == this) {
-            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&SurfaceTable[i]), nullptr);
+            InterlockedExchangePointer(reinterpret_cast<void *volatile *>(&surfaceTable.slots[i]), nullptr);
             continue;
         }
         if (!other)
@@ -566,9 +549,10 @@ void SurfaceObject::destroy()
             freePrivateData(record->tag);
     }
 
-    enterApiLock("");
+    ApiLockGuard lock;
     if (drawingState.currentRenderTarget == this)
         drawingState.currentRenderTarget = nullptr;
+    forgetStageTexturesOf(this, true);
     // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
     // not be freed.
     if (dcState.dc)
@@ -585,50 +569,15 @@ void SurfaceObject::destroy()
         HeapFree(GetProcessHeap(), 0, convertedCopy);
     pixelMemory = retiredPixelMemory = convertedCopy = nullptr;
     releaseResources();
-    LONGLONG back = LONGLONG(freeVideoMemory) + videoMemoryCharged;
-    freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
+    LONGLONG back = LONGLONG(deviceRecord.freeVideoMemory) + videoMemoryCharged;
+    deviceRecord.freeVideoMemory = LONG(std::min<LONGLONG>(back, videoMemoryTotal));
     IUnknown *heldOwner = ownerReference;
     delete this;
-    leaveApiLock();
+    lock.unlock();
     // The DirectDraw object goes last: it may go with this reference, and the surface's
     // resources belong to its device.
     if (heldOwner)
         heldOwner->Release();
-}
-
-ULONG SurfaceObject::proxyAddRef(SurfaceProxyCount &proxy)
-{
-    ApiLockGuard lock;
-    proxyRefSum++;
-    return ++proxy.refCount;
-}
-
-ULONG SurfaceObject::proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form)
-{
-    enterApiLock("");
-    // A surplus Release of one proxy must not eat into the share of another: the sum moves
-    // only together with this proxy's own count.
-    if (proxy.refCount > 0) {
-        proxy.refCount--;
-        if (proxyRefSum > 0)
-            proxyRefSum--;
-    }
-    ULONG left = proxy.refCount;
-    if (left == 0 && refCount == 0 && proxyRefSum == 0) {
-        leaveApiLock();
-        Release();
-        return 0;
-    }
-    if (left == 0 && proxy.holdsOwnerRef) {
-        // The creation reference; the one on the DirectDraw object stays with the surface
-        // until it is deleted.
-        proxy.holdsOwnerRef = false;
-        leaveApiLock();
-        Release();
-        return 0;
-    }
-    leaveApiLock();
-    return left;
 }
 
 IUnknown *SurfaceObject::interfaceFor(SurfaceForm form)

@@ -20,12 +20,15 @@ extern const GUID RecreateResourcesIID;
 
 // The live surfaces. A new surface takes the first free slot; a new primary surface then
 // changes places with the earliest primary surface, so that a scan from slot 0 meets the
-// newest primary first. Slots and surfaceCount (one past the highest slot ever used, never
+// newest primary first. Slots and count (one past the highest slot ever used, never
 // lowered) change only by interlocked exchange. A surface made while every slot is taken
 // works but is entered nowhere.
 constexpr LONG surfaceTableSlots = 50000;
-extern SurfaceObject *volatile SurfaceTable[surfaceTableSlots];
-extern volatile LONG surfaceCount;
+struct SurfaceTableRecord {
+    SurfaceObject *volatile slots[surfaceTableSlots];
+    volatile LONG count;
+};
+extern SurfaceTableRecord surfaceTable;
 
 // The surface behind any interface pointer of ours that a game passes (the object's own
 // bases or any of its proxies), or nullptr for anything else: a pointer the library did not
@@ -144,23 +147,11 @@ public:
     HRESULT STDMETHODCALLTYPE SetGammaRamp(DWORD flags, LPDDGAMMARAMP ramp) { return target()->setGammaRamp(flags, ramp); }
 };
 
-// The count each proxy keeps of its own.
-struct SurfaceProxyCount {
-    explicit SurfaceProxyCount(SurfaceObject *owner) : surface(owner) {}
-    SurfaceObject *object() const { return surface; }
-    ULONG refCount = 0;
-    SurfaceObject *surface = nullptr;
-    // Surface3Proxy, Surface4Proxy and Surface7Proxy only: CreateSurface handed the surface
-    // out through this proxy, which then owns the surface's creation reference and gives it
-    // back at its last Release.
-    bool holdsOwnerRef = false;
-};
-
 // IDirectDrawSurface2, IDirectDrawSurface3, IDirectDrawSurface4, IDirectDrawSurface7 and
 // IDirectDrawGammaControl of a surface: each proxy keeps a count of its own, adds it into the
 // surface's proxyRefSum, and forwards every other method to the surface.
 template <typename Version>
-using SurfaceProxy = VersionProxy<SurfaceObject, SurfaceProxyCount, Version, SurfaceMethods>;
+using SurfaceProxy = VersionProxy<SurfaceObject, Version, SurfaceMethods>;
 using Surface2Proxy = SurfaceProxy<Surface2Version>;
 using Surface3Proxy = SurfaceProxy<Surface3Version>;
 using Surface4Proxy = SurfaceProxy<Surface4Version>;
@@ -196,7 +187,8 @@ class SurfaceObject final : public SurfaceMethods<SurfaceObject, Surface1Version
                             public SurfaceMethods<SurfaceObject, Surface4Version>,
                             public SurfaceMethods<SurfaceObject, Surface7Version>,
                             public IDirect3DTexture, public IDirect3DTexture2,
-                            public SurfaceMethods<SurfaceObject, GammaControlVersion> {
+                            public SurfaceMethods<SurfaceObject, GammaControlVersion>,
+                            public ReferenceCounted<SurfaceObject> {
 public:
     // Builds a surface from the descriptor, with its flip and mip chain: rootSurface is
     // nullptr for a surface the application asked for, else the chain's root; the defaults
@@ -207,13 +199,11 @@ public:
                           const DDSURFACEDESC2 &descriptor, DWORD defaultWidth,
                           DWORD defaultHeight, DWORD defaultBitsPerPixel, SurfaceObject **out);
 
-    ULONG refCount = 1;
     Surface2Proxy *surface2Proxy = nullptr;
     Surface3Proxy *surface3Proxy = nullptr;
     Surface4Proxy *surface4Proxy = nullptr;
     Surface7Proxy *surface7Proxy = nullptr;
     GammaControlProxy *gammaControlProxy = nullptr;
-    ULONG proxyRefSum = 0;
     // The creating DirectDraw object, kept alive by ownerReference of the surface CreateSurface
     // made or of the chain's root.
     DirectDrawObject *owner = nullptr;
@@ -311,8 +301,12 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRefOwn(); }
+    ULONG STDMETHODCALLTYPE Release() override { return releaseOwn(); }
+    // The end of the last reference (ReferenceCounted): out of every lookup under apiLock, so
+    // that no other thread can find and take a reference on the surface while it is being
+    // deleted, then the rest outside it.
+    void deleteUnreferenced(ApiLockGuard &lock);
     // The proxies' QueryInterface: the surface's own, after passing through apiLock.
     HRESULT queryThroughProxy(REFIID riid, void **ppv);
 
@@ -407,11 +401,6 @@ public:
     // IDirect3DTexture2
     HRESULT STDMETHODCALLTYPE GetHandle(struct IDirect3DDevice2 *device, D3DTEXTUREHANDLE *handle) override;
     HRESULT STDMETHODCALLTYPE Load(IDirect3DTexture2 *texture) override;
-
-    // The proxies' AddRef and Release, under apiLock. form names the proxy's version; the
-    // gamma-control proxy passes surface1, as it holds nothing on the DirectDraw object.
-    ULONG proxyAddRef(SurfaceProxyCount &proxy);
-    ULONG proxyRelease(SurfaceProxyCount &proxy, SurfaceForm form);
 
     // This surface as the interface of a form: the object itself or the proxy of that version.
     IUnknown *interfaceFor(SurfaceForm form);

@@ -57,8 +57,8 @@ HRESULT SurfaceObject::addAttachedSurface(SurfaceForm form, const void *surface)
         replacedForm = zBufferForm;
         zBuffer = attached;
         zBufferForm = form;
-        if (direct3DDevice9)
-            direct3DDevice9->SetDepthStencilSurface(attached->renderTarget);
+        if (deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->SetDepthStencilSurface(attached->renderTarget);
     } else {
         return E_INVALIDARG;
     }
@@ -102,8 +102,8 @@ HRESULT SurfaceObject::deleteAttachedSurface(DWORD, const void *surface)
     if (caps & DDSCAPS_ZBUFFER) {
         if (!zBuffer)
             return DDERR_SURFACENOTATTACHED;
-        if (direct3DDevice9)
-            direct3DDevice9->SetDepthStencilSurface(nullptr);
+        if (deviceRecord.direct3DDevice9)
+            deviceRecord.direct3DDevice9->SetDepthStencilSurface(nullptr);
         SurfaceObject *detached = zBuffer;
         SurfaceForm detachedForm = zBufferForm;
         zBuffer = nullptr;

@@ -101,7 +101,7 @@ D3DCOLOR gpuFillColor(const SurfaceObject &surface, DWORD fill)
 // staging copy.
 void clearRenderTarget(SurfaceObject &surface, const RECT &rect, D3DCOLOR color)
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     flushBatch();
     {
         SavedViewport viewport(device);
@@ -161,7 +161,7 @@ private:
 void colorFill(SurfaceObject &surface, const RECT &rect, DWORD fill, BltForm form)
 {
     DestinationWrite write(surface, form);
-    if (!write.isStaged() && direct3DDevice9 && isRenderTarget(surface) && surface.renderTarget)
+    if (!write.isStaged() && deviceRecord.direct3DDevice9 && isRenderTarget(surface) && surface.renderTarget)
         clearRenderTarget(surface, rect, gpuFillColor(surface, fill));
     BlitSurface pixels;
     if (blitSurfaceOf(surface, pixels))
@@ -185,7 +185,7 @@ float fillDepthOf(const SurfaceObject &surface, DWORD fill)
 
 void depthFill(SurfaceObject &surface, const RECT &rect, DWORD fill)
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     if (!device)
         return;
     flushBatch();
@@ -247,7 +247,7 @@ void copyCompressed(SurfaceObject &destination, SurfaceObject &source, BltForm f
 {
     const DWORD destinationFourCC = destination.surfaceDesc.ddpfPixelFormat.dwFourCC;
     if (destinationFourCC == 0) {
-        if (direct3DDevice9 && destination.renderTarget) {
+        if (deviceRecord.direct3DDevice9 && destination.renderTarget) {
             if (d9::IDirect3DSurface9 *data = compressedDataSurface(source)) {
                 uploadStagingAhead(destination);
                 flushBatch();
@@ -300,7 +300,7 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
     if (isRenderTarget(source)) {
         lockForBlit(source, &sourceRect);
         source.unlockUnderApiLock(SurfaceForm::surface4);
-    } else if ((source.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) && source.gpuWritten && direct3DDevice9) {
+    } else if ((source.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) && source.gpuWritten && deviceRecord.direct3DDevice9) {
         // So is a texture the device rendered into.
         readBackDrawnTexture(source);
     }
@@ -342,8 +342,8 @@ void toClientOfWindowedPrimary(const SurfaceObject &surface, RECT &rect)
         (surface.owner->cooperativeLevelFlags & fullScreenFlags))
         return;
     POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-    ScreenToClient(gameWindow, &corners[0]);
-    ScreenToClient(gameWindow, &corners[1]);
+    ScreenToClient(gameWindowRecord.gameWindow, &corners[0]);
+    ScreenToClient(gameWindowRecord.gameWindow, &corners[1]);
     rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 

@@ -84,7 +84,7 @@ void bringStagingUp(SurfaceObject &destination, const RECT &rect)
     if (rect.left == 0 && rect.top == 0 && DWORD(rect.right) == desc.dwWidth &&
         DWORD(rect.bottom) == desc.dwHeight)
         return;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     if (desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE) {
         destination.sysmemTexture->AddDirtyRect(nullptr);
         device->UpdateTexture(destination.sysmemTexture, destination.texture);
@@ -107,7 +107,7 @@ bool sameSize(const RECT &a, const RECT &b)
 bool copyOnGpu(SurfaceObject &destination, const RECT &destinationRect, SurfaceObject &source,
                const RECT &sourceRect, DWORD flags)
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     if (!device || (flags & perPixelFlags) || &source == &destination || !drawnOnGpu(source) ||
         !sameRgbLayout(source.surfaceDesc.ddpfPixelFormat, destination.surfaceDesc.ddpfPixelFormat))
         return false;
@@ -155,6 +155,6 @@ bool copyOnGpu(SurfaceObject &destination, const RECT &destinationRect, SurfaceO
     destination.gpuWritten = 1;
     // The presentation shows the primary's render target as it stands.
     if (destination.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)
-        InterlockedExchange(&presentPending, 1);
+        InterlockedExchange(&deviceRecord.presentPending, 1);
     return true;
 }

@@ -93,7 +93,7 @@ DWORD depthFromFloat(float f, float largest)
 
 DWORD depthTextureFourCC()
 {
-    switch (depthTextureFormat) {
+    switch (deviceRecord.depthTextureFormat) {
     case DepthTextureFormat::df16:
         return MAKEFOURCC('D', 'F', '1', '6');
     case DepthTextureFormat::df24:
@@ -110,8 +110,8 @@ DWORD depthTextureFourCC()
 // for good. What was drawn into them is carried over, resolved.
 void stopMultisampling(d9::IDirect3DDevice9 *device)
 {
-    for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        SurfaceObject *surface = SurfaceTable[slot];
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot) {
+        SurfaceObject *surface = surfaceTable.slots[slot];
         if (!surface || !(surface->surfaceDesc.ddsCaps.dwCaps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER)))
             continue;
         const UINT width = surface->surfaceDesc.dwWidth, height = surface->surfaceDesc.dwHeight;
@@ -314,13 +314,13 @@ private:
 void drawDepthAtHalfSize(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer)
 {
     ReadBackState state(device);
-    device->SetRenderTarget(0, depthReadbackTarget);
+    device->SetRenderTarget(0, deviceRecord.depthReadbackTarget);
     device->SetDepthStencilSurface(nullptr);
     for (unsigned i = 0; i < readBackRenderStateCount; ++i)
         device->SetRenderState(readBackRenderStates[i], readBackRenderValues[i]);
     for (unsigned i = 0; i < readBackSamplerStateCount; ++i)
         device->SetSamplerState(0, readBackSamplerStates[i], readBackSamplerValues[i]);
-    if (pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
+    if (deviceRecord.pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
         device->SetPixelShader(deviceCaches.pixelShaderCache[0].shader);
     device->SetTextureStageState(0, d9::D3DTSS_TEXCOORDINDEX, 0);
     device->SetFVF(depthVertexFvf);
@@ -347,10 +347,10 @@ void drawDepthAtHalfSize(d9::IDirect3DDevice9 *device, SurfaceObject &zBuffer)
 void spreadReadBackDepth(SurfaceObject &zBuffer, DWORD pixelBytes)
 {
     d9::D3DSURFACE_DESC copyDesc = {};
-    if (FAILED(depthReadbackCopy->GetDesc(&copyDesc)) || copyDesc.Width == 0 || copyDesc.Height == 0)
+    if (FAILED(deviceRecord.depthReadbackCopy->GetDesc(&copyDesc)) || copyDesc.Width == 0 || copyDesc.Height == 0)
         return;
     d9::D3DLOCKED_RECT locked;
-    if (FAILED(depthReadbackCopy->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
+    if (FAILED(deviceRecord.depthReadbackCopy->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
         return;
     const DWORD width = zBuffer.surfaceDesc.dwWidth, height = zBuffer.surfaceDesc.dwHeight;
     const DWORD halfWidth = width / 2;
@@ -387,7 +387,7 @@ void spreadReadBackDepth(SurfaceObject &zBuffer, DWORD pixelBytes)
             }
         }
     }
-    depthReadbackCopy->UnlockRect();
+    deviceRecord.depthReadbackCopy->UnlockRect();
 }
 
 constexpr d9::D3DRENDERSTATETYPE writeBackRenderStates[] = {
@@ -459,17 +459,17 @@ void readBackDepth(SurfaceObject &zBuffer)
 {
     zBuffer.gpuWritten = 0;
     flushBatch();
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     const DWORD fourCC = depthTextureFourCC();
     const DWORD pixelBytes = depthPixelBytes(zBuffer);
-    if (device && fourCC && !useReferenceDevice && depthReadbackTarget && depthReadbackCopy &&
+    if (device && fourCC && !deviceRecord.useReferenceDevice && deviceRecord.depthReadbackTarget && deviceRecord.depthReadbackCopy &&
         depthPixelsFit(zBuffer, pixelBytes) && zBuffer.surfaceDesc.dwWidth && zBuffer.surfaceDesc.dwHeight) {
         const bool ready = zBuffer.depthFourCC == fourCC && zBuffer.texture
                                ? true
                                : makeDepthTexture(device, zBuffer, fourCC);
         if (ready) {
             drawDepthAtHalfSize(device, zBuffer);
-            device->GetRenderTargetData(depthReadbackTarget, depthReadbackCopy);
+            device->GetRenderTargetData(deviceRecord.depthReadbackTarget, deviceRecord.depthReadbackCopy);
             spreadReadBackDepth(zBuffer, pixelBytes);
             markPixelsConverted(zBuffer);
         }
@@ -482,7 +482,7 @@ bool writeBackDepth(SurfaceObject &zBuffer)
     ULONG pageSize = 0;
     if (findChangedPixelPages(zBuffer, pageSize) == 0)
         return false;
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     const DWORD pixelBytes = depthPixelBytes(zBuffer);
     if (!device || !zBuffer.renderTarget || !depthPixelsFit(zBuffer, pixelBytes))
         return true;
@@ -504,7 +504,7 @@ bool writeBackDepth(SurfaceObject &zBuffer)
             device->SetRenderState(writeBackRenderStates[i], writeBackRenderValues[i]);
         // A generated shader may discard pixels (the colour key); the plain one writes every
         // pixel's depth.
-        if (pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
+        if (deviceRecord.pixelShader20Available && deviceCaches.pixelShaderCache[0].shader)
             device->SetPixelShader(deviceCaches.pixelShaderCache[0].shader);
         drawDepthRuns(zBuffer, pixelBytes);
         flushBatch();

@@ -108,10 +108,10 @@ void exchange(SurfaceObject &front, SurfaceObject &first, SurfaceObject *second)
 void retarget(d9::IDirect3DSurface9 *target)
 {
     d9::D3DVIEWPORT9 viewport = {};
-    const bool viewportKnown = SUCCEEDED(direct3DDevice9->GetViewport(&viewport));
-    direct3DDevice9->SetRenderTarget(0, target);
+    const bool viewportKnown = SUCCEEDED(deviceRecord.direct3DDevice9->GetViewport(&viewport));
+    deviceRecord.direct3DDevice9->SetRenderTarget(0, target);
     if (viewportKnown)
-        direct3DDevice9->SetViewport(&viewport);
+        deviceRecord.direct3DDevice9->SetViewport(&viewport);
 }
 
 // The render target the game draws into after the Flip while it draws into the back buffer:
@@ -129,7 +129,7 @@ d9::IDirect3DSurface9 *targetAfterExchange(SurfaceObject &front, SurfaceObject *
 // device follows the back buffer; the draw leaves it bound instead of the one it replaces.
 HRESULT presentBackBuffer(SurfaceObject &back, d9::IDirect3DSurface9 *nextTarget)
 {
-    d9::IDirect3DDevice9 *device = direct3DDevice9;
+    d9::IDirect3DDevice9 *device = deviceRecord.direct3DDevice9;
     d9::IDirect3DSurface9 *level = nullptr;
     if (copyOntoBackBuffer(back.renderTarget)) {
         if (nextTarget)
@@ -173,15 +173,15 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
         return DDERR_NOTFLIPPABLE;
     if (targetOverride && !isBackBufferOf(front, targetOverride))
         return DDERR_INVALIDPARAMS;
-    if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
+    if (!deviceRecord.direct3DDevice9 || !deviceRecord.presentEffect || !front.backBuffer)
         return DD_OK;
     SurfaceObject *first = nullptr, *second = nullptr;
     HRESULT partners = findExchangePartners(front, first, second);
     if (FAILED(partners))
         return partners;
-    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
 
-    if (deviceLost == 1 && !IsIconic(gameWindow)) {
+    if (deviceRecord.deviceLost == 1 && !IsIconic(gameWindowRecord.gameWindow)) {
         DirectDrawObject *owner = front.owner;
         lock.unlock();
         if (owner)
@@ -190,8 +190,8 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
     }
     // A Reset that failed leaves no presentation effect; a device torn down meanwhile leaves
     // nothing to present on.
-    if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
-        return deviceLost == 1 ? DDERR_SURFACELOST : DD_OK;
+    if (!deviceRecord.direct3DDevice9 || !deviceRecord.presentEffect || !front.backBuffer)
+        return deviceRecord.deviceLost == 1 ? DDERR_SURFACELOST : DD_OK;
     flushBatch();
 
     // Every back buffer's postponed upload lands before the memory rotates: with two, the
@@ -211,7 +211,7 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
         lock.unlock();
         static_cast<IDirectDrawSurface &>(front).ReleaseDC(dc);
         lock.lock();
-        if (!direct3DDevice9 || !presentEffect || !front.backBuffer)
+        if (!deviceRecord.direct3DDevice9 || !deviceRecord.presentEffect || !front.backBuffer)
             return DD_OK;
     }
 
@@ -224,7 +224,7 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
     uploadStagingAhead(shown);
     d9::IDirect3DSurface9 *nextTarget = SUCCEEDED(partners) ? targetAfterExchange(front, first, second) : nullptr;
     if (presentBackBuffer(shown, nextTarget) == D3DERR_DEVICELOST) {
-        InterlockedExchange(&deviceLost, 1);
+        InterlockedExchange(&deviceRecord.deviceLost, 1);
         // Nothing is exchanged: the game goes on drawing into the same back buffer.
         if (nextTarget && shown.renderTarget)
             retarget(shown.renderTarget);
@@ -232,7 +232,7 @@ HRESULT flipFront(SurfaceObject &front, const void *targetOverride, PostponedUpl
     }
     // Other failures of Present count as presented.
     if (drawingState.insideScene)
-        direct3DDevice9->BeginScene();
+        deviceRecord.direct3DDevice9->BeginScene();
 
     if (FAILED(partners))
         return partners;

@@ -14,8 +14,8 @@ namespace {
 // A desktop ramp of nothing but zeros was never read (a screen would be black with it).
 bool desktopRampCaptured()
 {
-    const WORD *entries = desktopGammaRamp.red;
-    for (size_t i = 0; i < sizeof(desktopGammaRamp) / sizeof(WORD); i++) {
+    const WORD *entries = deviceRecord.desktopGammaRamp.red;
+    for (size_t i = 0; i < sizeof(deviceRecord.desktopGammaRamp) / sizeof(WORD); i++) {
         if (entries[i])
             return true;
     }
@@ -39,14 +39,14 @@ HRESULT SurfaceObject::setGammaRamp(DWORD dwFlags, LPDDGAMMARAMP lpGammaRamp)
     if (!lpGammaRamp)
         return E_INVALIDARG;
     gammaRamp = *lpGammaRamp;
-    if (!direct3DDevice9)
+    if (!deviceRecord.direct3DDevice9)
         return DD_OK;
     GammaRamp game;
     memcpy(&game, &gammaRamp, sizeof(game));
     const GammaRamp adjusted =
-        adjustedGammaRamp(game, settings.gammaSetting, desktopRampCaptured() ? &desktopGammaRamp : nullptr);
+        adjustedGammaRamp(game, settings.gammaSetting, desktopRampCaptured() ? &deviceRecord.desktopGammaRamp : nullptr);
     d9::D3DGAMMARAMP sent;
     memcpy(&sent, &adjusted, sizeof(sent));
-    direct3DDevice9->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &sent);
+    deviceRecord.direct3DDevice9->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &sent);
     return DD_OK;
 }

@@ -23,28 +23,6 @@ LockForm lockFormOf(SurfaceForm form)
     return takesLongDescriptor(form) ? LockForm::surface4 : LockForm::surface1;
 }
 
-// apiLock for the length of a method, unless the caller inside the library holds it already.
-class MethodLock {
-public:
-    MethodLock(bool internal, const char *tag) : held(!internal)
-    {
-        if (held)
-            enterApiLock(tag);
-        else
-            traceNothing(tag);
-    }
-    ~MethodLock()
-    {
-        if (held)
-            leaveApiLock();
-    }
-    MethodLock(const MethodLock &) = delete;
-    MethodLock &operator=(const MethodLock &) = delete;
-
-private:
-    bool held;
-};
-
 // The rectangle lies within the surface and is not inverted, so that the pointer handed out
 // lies inside pixelMemory.
 bool rectangleInside(const RECT &rect, const DDSURFACEDESC2 &desc)
@@ -87,20 +65,20 @@ HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWO
     }
 
     const DWORD caps = desc.ddsCaps.dwCaps;
-    if ((caps & DDSCAPS_PRIMARYSURFACE) && direct3DDevice9 &&
-        FAILED(direct3DDevice9->TestCooperativeLevel())) {
-        InterlockedExchange(&deviceLost, 1);
+    if ((caps & DDSCAPS_PRIMARYSURFACE) && deviceRecord.direct3DDevice9 &&
+        FAILED(deviceRecord.direct3DDevice9->TestCooperativeLevel())) {
+        InterlockedExchange(&deviceRecord.deviceLost, 1);
         return DDERR_SURFACELOST;
     }
     // Nothing is reset here: the next conversion compares the pixels with their copy as last
     // converted, so that pages written through a pointer kept from an earlier Lock, or while
     // an upload is postponed, are found whichever the version.
     if ((caps & DDSCAPS_3DDEVICE) && !(caps & DDSCAPS_TEXTURE) && surface.gpuWritten &&
-        direct3DDevice9)
+        deviceRecord.direct3DDevice9)
         readBackDrawnColors(surface);
-    if ((caps & DDSCAPS_TEXTURE) && surface.gpuWritten && direct3DDevice9)
+    if ((caps & DDSCAPS_TEXTURE) && surface.gpuWritten && deviceRecord.direct3DDevice9)
         readBackDrawnTexture(surface);
-    if ((caps & DDSCAPS_ZBUFFER) && surface.gpuWritten && direct3DDevice9)
+    if ((caps & DDSCAPS_ZBUFFER) && surface.gpuWritten && deviceRecord.direct3DDevice9)
         readBackDepth(surface);
 
     // What GDI drew into a handed-out device context reaches the pixels first; the game's
@@ -114,7 +92,7 @@ HRESULT lockHeld(SurfaceObject &surface, const RECT *rect, void *descriptor, DWO
 HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
 {
     if ((surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) && surface.renderTarget &&
-        direct3DDevice9 && surface.isLocked) {
+        deviceRecord.direct3DDevice9 && surface.isLocked) {
         // Nothing written: the lock stays open, as for colour surfaces.
         if (!writeBackDepth(surface))
             return DD_OK;
@@ -122,7 +100,7 @@ HRESULT unlockHeld(SurfaceObject &surface, LockForm form)
         return DD_OK;
     }
     const StagingHolder holder = stagingHolderOf(surface);
-    if (!direct3DDevice9 || !surface.isLocked || !hasColorStaging(surface, holder)) {
+    if (!deviceRecord.direct3DDevice9 || !surface.isLocked || !hasColorStaging(surface, holder)) {
         surface.isLocked = 0;
         return DD_OK;
     }
@@ -159,7 +137,7 @@ HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWO
     const bool internal = (flags & internalCallBit) != 0;
     if (owner && !internal)
         owner->followWindowWith(*this);
-    MethodLock lock(internal, "DDS LOCK");
+    ApiLockGuard lock(internal);
     const HRESULT result = lockHeld(*this, rect, descriptor, flags, lockFormOf(form));
     if (SUCCEEDED(result))
         gameLocks++;
@@ -171,7 +149,7 @@ HRESULT SurfaceObject::lock(SurfaceForm form, LPRECT rect, void *descriptor, DWO
 // Lock of a rectangle).
 HRESULT SurfaceObject::unlock(SurfaceForm form, const void *argument)
 {
-    MethodLock lock(isInternalUnlock(argument), "DDS UNLOCK");
+    ApiLockGuard lock(isInternalUnlock(argument));
     if (gameLocks <= 0)
         return DDERR_NOTLOCKED;
     gameLocks--;

@@ -56,8 +56,8 @@ HRESULT loadFrom(SurfaceObject &target, const void *sourceInterface)
 HRESULT SurfaceObject::isLost()
 {
     ApiLockGuard lock;
-    if (direct3DDevice9 && FAILED(direct3DDevice9->TestCooperativeLevel())) {
-        InterlockedExchange(&deviceLost, 1);
+    if (deviceRecord.direct3DDevice9 && FAILED(deviceRecord.direct3DDevice9->TestCooperativeLevel())) {
+        InterlockedExchange(&deviceRecord.deviceLost, 1);
         return DDERR_SURFACELOST;
     }
     return DD_OK;

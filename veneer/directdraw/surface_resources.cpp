@@ -5,6 +5,7 @@
 #include "common/api_lock.h"
 #include "common/direct3d9_helpers.h"
 #include "core/surface_layout.h"
+#include "direct3d/texture_stage.h"
 #include "directdraw/process_state.h"
 #include "directdraw/settings.h"
 #include "directdraw/surface.h"
@@ -68,14 +69,14 @@ BYTE *buildDdsImage(const DDSURFACEDESC2 &desc, DWORD imageBytes)
 void SurfaceObject::createResources(bool atCreation)
 {
     const DWORD caps = surfaceDesc.ddsCaps.dwCaps;
-    if (!direct3DDevice9 || !(caps & (DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_ZBUFFER)))
+    if (!deviceRecord.direct3DDevice9 || !(caps & (DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_ZBUFFER)))
         return;
     const DWORD width = surfaceDesc.dwWidth, height = surfaceDesc.dwHeight;
     const d9::D3DMULTISAMPLE_TYPE multisample = surfaceMultisample();
 
     if (caps & DDSCAPS_ZBUFFER) {
         DWORD format = surfaceDesc.ddpfPixelFormat.dwZBufferBitDepth == 16 ? formatD16 : formatD24S8;
-        direct3DDevice9->CreateDepthStencilSurface(width, height, d9::D3DFORMAT(format), multisample,
+        deviceRecord.direct3DDevice9->CreateDepthStencilSurface(width, height, d9::D3DFORMAT(format), multisample,
                                                    0, FALSE, &renderTarget, nullptr);
         depthFourCC = format;
         if (atCreation)
@@ -94,7 +95,7 @@ void SurfaceObject::createResources(bool atCreation)
     if (caps & DDSCAPS_TEXTURE) {
         UINT mipLevels = (surfaceDesc.dwFlags & DDSD_MIPMAPCOUNT) ? surfaceDesc.dwMipMapCount : 1;
         d9::D3DXCreateTextureFromFileInMemoryEx(
-            direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
+            deviceRecord.direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
             d9::D3DFMT_UNKNOWN, d9::D3DPOOL_SYSTEMMEM, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
             nullptr, nullptr, &sysmemTexture);
         // A texture the game means to draw into must be a render target of Direct3D 9. D3DX
@@ -102,7 +103,7 @@ void SurfaceObject::createResources(bool atCreation)
         // system-memory texture could not fill: such a format makes a plain texture.
         if (caps & DDSCAPS_3DDEVICE) {
             d9::D3DXCreateTextureFromFileInMemoryEx(
-                direct3DDevice9, image, layout->imageBytes, width, height, mipLevels,
+                deviceRecord.direct3DDevice9, image, layout->imageBytes, width, height, mipLevels,
                 D3DUSAGE_RENDERTARGET, d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE,
                 D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture);
             d9::D3DSURFACE_DESC made = {}, wanted = {};
@@ -113,28 +114,28 @@ void SurfaceObject::createResources(bool atCreation)
         }
         if (!texture)
             d9::D3DXCreateTextureFromFileInMemoryEx(
-                direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
+                deviceRecord.direct3DDevice9, image, layout->imageBytes, width, height, mipLevels, 0,
                 d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
                 nullptr, nullptr, &texture);
     } else {
-        direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8, multisample, 0,
+        deviceRecord.direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8, multisample, 0,
                                             FALSE, &renderTarget, nullptr);
-        direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
+        deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_A8R8G8B8,
                                                      d9::D3DPOOL_SYSTEMMEM, &sysmemSurface, nullptr);
-        direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R5G6B5, multisample, 0,
+        deviceRecord.direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R5G6B5, multisample, 0,
                                             FALSE, &renderTarget565, nullptr);
-        direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R5G6B5,
+        deviceRecord.direct3DDevice9->CreateOffscreenPlainSurface(width, height, d9::D3DFMT_R5G6B5,
                                                      d9::D3DPOOL_SYSTEMMEM, &sysmem565, nullptr);
         if (multisamplingChosen(settings.antialiasingSetting)) {
-            direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8,
+            deviceRecord.direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_A8R8G8B8,
                                                 d9::D3DMULTISAMPLE_NONE, 0, FALSE, &resolveTarget,
                                                 nullptr);
-            direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R5G6B5,
+            deviceRecord.direct3DDevice9->CreateRenderTarget(width, height, d9::D3DFMT_R5G6B5,
                                                 d9::D3DMULTISAMPLE_NONE, 0, FALSE,
                                                 &resolveTarget565, nullptr);
         }
         d9::D3DXCreateTextureFromFileInMemoryEx(
-            direct3DDevice9, image, layout->imageBytes, width, height, 1, D3DUSAGE_RENDERTARGET,
+            deviceRecord.direct3DDevice9, image, layout->imageBytes, width, height, 1, D3DUSAGE_RENDERTARGET,
             d9::D3DFMT_UNKNOWN, d9::D3DPOOL_DEFAULT, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
             nullptr, nullptr, &texture);
     }
@@ -143,6 +144,8 @@ void SurfaceObject::createResources(bool atCreation)
 
 void SurfaceObject::releaseResources()
 {
+    // No stage may go on showing a texture released here.
+    forgetStageTexturesOf(this, false);
     releaseAndClear(renderTarget);
     releaseAndClear(sysmemSurface);
     releaseAndClear(resolveTarget);
@@ -171,5 +174,5 @@ void SurfaceObject::recreateResources()
     markEveryPixelChanged(*this);
     unlockUnderApiLock(SurfaceForm::surface4);
     gpuWritten = 0;
-    InterlockedExchange(&presentPending, 0);
+    InterlockedExchange(&deviceRecord.presentPending, 0);
 }

@@ -49,8 +49,8 @@ bool writableMemory(const void *start, SIZE_T bytes)
 const SurfaceObject *surfaceOwningMemory(const void *address, const SurfaceObject *except)
 {
     const auto at = reinterpret_cast<ULONG_PTR>(address);
-    for (LONG slot = 0; slot < surfaceCount; ++slot) {
-        const SurfaceObject *other = SurfaceTable[slot];
+    for (LONG slot = 0; slot < surfaceTable.count; ++slot) {
+        const SurfaceObject *other = surfaceTable.slots[slot];
         if (!other || other == except)
             continue;
         const BYTE *blocks[] = {other->pixelMemoryIsCallers ? nullptr : other->pixelMemory,
@@ -86,7 +86,7 @@ bool canTakeCallerMemory(const SurfaceObject &surface, const DDSURFACEDESC2 &des
     if (caps & DDSCAPS_ZBUFFER)
         return false;
     if (caps & DDSCAPS_TEXTURE) {
-        const bool hasObjects = atCreation ? direct3DDevice9 != nullptr
+        const bool hasObjects = atCreation ? deviceRecord.direct3DDevice9 != nullptr
                                            : surface.texture || surface.sysmemTexture;
         if (hasObjects)
             return false;

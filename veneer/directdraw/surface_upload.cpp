@@ -16,9 +16,12 @@
 #include "directdraw/surface.h"
 #include "directdraw/surface_lock.h"
 
-PVOID changedPageAddresses[changedPageCapacity];
-
 namespace {
+
+// The changed pages the comparison finds for one Unlock. Fixed, so that no Unlock allocates;
+// beyond this many changed pages the rest wait for the next full upload.
+constexpr ULONG changedPageCapacity = 12300;
+PVOID changedPageAddresses[changedPageCapacity];
 
 // The page size the comparison works in; any size would do, this one is the system's.
 constexpr ULONG comparedPageSize = 4096;
@@ -116,8 +119,8 @@ bool readBack565ThroughGpu(SurfaceObject &surface, bool resolve)
     const DWORD width = surface.surfaceDesc.dwWidth, height = surface.surfaceDesc.dwHeight;
     if (!surface.renderTarget || !target || !surfaceCovers(surface.sysmem565, width, height))
         return false;
-    direct3DDevice9->StretchRect(surface.renderTarget, nullptr, target, nullptr, d9::D3DTEXF_NONE);
-    direct3DDevice9->GetRenderTargetData(target, surface.sysmem565);
+    deviceRecord.direct3DDevice9->StretchRect(surface.renderTarget, nullptr, target, nullptr, d9::D3DTEXF_NONE);
+    deviceRecord.direct3DDevice9->GetRenderTargetData(target, surface.sysmem565);
     d9::D3DLOCKED_RECT locked;
     if (FAILED(surface.sysmem565->LockRect(&locked, nullptr, D3DLOCK_NOSYSLOCK)))
         return true;
@@ -397,16 +400,16 @@ void readBackDrawnColors(SurfaceObject &surface)
     const bool resolve = multisamplingChosen(settings.antialiasingSetting);
     if (surface.renderTarget && surface.sysmemSurface) {
         if (resolve && surface.resolveTarget) {
-            direct3DDevice9->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget,
+            deviceRecord.direct3DDevice9->StretchRect(surface.renderTarget, nullptr, surface.resolveTarget,
                                          nullptr, d9::D3DTEXF_NONE);
-            direct3DDevice9->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
+            deviceRecord.direct3DDevice9->GetRenderTargetData(surface.resolveTarget, surface.sysmemSurface);
         } else {
-            direct3DDevice9->GetRenderTargetData(surface.renderTarget, surface.sysmemSurface);
+            deviceRecord.direct3DDevice9->GetRenderTargetData(surface.renderTarget, surface.sysmemSurface);
         }
     }
     switch (surface.surfaceDesc.ddpfPixelFormat.dwRGBBitCount) {
     case 16:
-        if (surface.d3dFormat != d3dFormatR5G6B5 || useReferenceDevice ||
+        if (surface.d3dFormat != d3dFormatR5G6B5 || deviceRecord.useReferenceDevice ||
             !readBack565ThroughGpu(surface, resolve))
             readBack16FromStaging(surface);
         break;
@@ -458,11 +461,11 @@ namespace {
 void copyStagingToRenderTarget(SurfaceObject &objects)
 {
     if (multisamplingChosen(settings.antialiasingSetting) && objects.resolveTarget) {
-        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
-        direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
+        deviceRecord.direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.resolveTarget, nullptr);
+        deviceRecord.direct3DDevice9->StretchRect(objects.resolveTarget, nullptr, objects.renderTarget, nullptr,
                                      d9::D3DTEXF_NONE);
     } else {
-        direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
+        deviceRecord.direct3DDevice9->UpdateSurface(objects.sysmemSurface, nullptr, objects.renderTarget, nullptr);
     }
     objects.stagingAhead = 0;
 }
@@ -473,7 +476,7 @@ void markStagingAhead(SurfaceObject &surface)
 {
     surface.stagingAhead = 1;
     if (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)
-        InterlockedExchange(&presentPending, 1);
+        InterlockedExchange(&deviceRecord.presentPending, 1);
 }
 
 // Converts the columns [left, right) of the rows [top, bottom) of pixelMemory into the
@@ -528,7 +531,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
     }
     if (isTextureSurface(surface)) {
         // The conversion marked the rows it wrote dirty, at whichever level.
-        direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
+        deviceRecord.direct3DDevice9->UpdateTexture(objects.sysmemTexture, objects.texture);
         return;
     }
     copyStagingToRenderTarget(objects);
@@ -537,7 +540,7 @@ void uploadStaging(SurfaceObject &surface, const StagingHolder &holder)
 bool keepsStagingOnBlit(SurfaceObject &surface)
 {
     const DWORD caps = surface.surfaceDesc.ddsCaps.dwCaps;
-    if (!direct3DDevice9 || !(caps & DDSCAPS_3DDEVICE) || (caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) ||
+    if (!deviceRecord.direct3DDevice9 || !(caps & DDSCAPS_3DDEVICE) || (caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) ||
         surface.surfaceDesc.ddpfPixelFormat.dwFourCC != 0 || !surface.pixelMemory)
         return false;
     const StagingHolder holder = {&surface, 0};
@@ -573,7 +576,7 @@ void uploadStagingAhead(SurfaceObject &surface)
     // through a kept pointer too. While the device's drawing is newer, those writes are kept
     // over it by the next read-back instead, and draws cost no comparison.
     const bool mayHoldGameWrites = surface.convertedCopy && !surface.pixelMemoryIsCallers && !surface.gpuWritten;
-    if ((surface.blitsUnconverted || mayHoldGameWrites) && direct3DDevice9) {
+    if ((surface.blitsUnconverted || mayHoldGameWrites) && deviceRecord.direct3DDevice9) {
         const StagingHolder holder = {&surface, 0};
         if (hasColorStaging(surface, holder) &&
             convertIntoStaging(surface, holder) == StagingResult::converted)
@@ -585,15 +588,15 @@ void uploadStagingAhead(SurfaceObject &surface)
     // copy as last converted without the drawing ever being made over them.
     if (surface.stagingAhead && isTextureSurface(surface)) {
         surface.stagingAhead = 0;
-        if (direct3DDevice9 && surface.texture && surface.sysmemTexture) {
+        if (deviceRecord.direct3DDevice9 && surface.texture && surface.sysmemTexture) {
             flushBatch();
-            direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
+            deviceRecord.direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
         }
         return;
     }
     if (!surface.stagingAhead)
         return;
-    if (!direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
+    if (!deviceRecord.direct3DDevice9 || !surface.renderTarget || !surface.sysmemSurface) {
         surface.stagingAhead = 0;
         return;
     }
@@ -636,7 +639,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
     d9::IDirect3DSurface9 *drawn = nullptr, *staged = nullptr;
     surface.texture->GetSurfaceLevel(0, &drawn);
     surface.sysmemTexture->GetSurfaceLevel(0, &staged);
-    const bool fetched = drawn && staged && SUCCEEDED(direct3DDevice9->GetRenderTargetData(drawn, staged));
+    const bool fetched = drawn && staged && SUCCEEDED(deviceRecord.direct3DDevice9->GetRenderTargetData(drawn, staged));
     if (drawn)
         drawn->Release();
     if (staged)
@@ -651,7 +654,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
         surface.sysmemTexture->UnlockRect(0);
         if (kept) {
             keepGameWritesOverReadBack(surface, kept);
-            direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
+            deviceRecord.direct3DDevice9->UpdateTexture(surface.sysmemTexture, surface.texture);
             surface.stagingAhead = 0;
         }
         markPixelsConverted(surface);
@@ -661,7 +664,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
 
 void takeInGameWritesOverDrawing(SurfaceObject &surface)
 {
-    if (surface.gpuWritten && direct3DDevice9 && holdsGameWrites(surface))
+    if (surface.gpuWritten && deviceRecord.direct3DDevice9 && holdsGameWrites(surface))
         readBackDrawnColors(surface);
 }
 

@@ -4,10 +4,9 @@
 
 #include "directdraw/process_state.h"
 
-LONG setWindowLongPatched, setFocusPatched, setCursorPosPatched;
-
 namespace {
 
+LONG setWindowLongPatched, setFocusPatched, setCursorPosPatched;
 FARPROC savedSetWindowLongA, savedSetFocus, savedSetCursorPos;
 
 BOOL CALLBACK redrawWindowProc(HWND window, LPARAM)
@@ -115,7 +114,7 @@ LONG WINAPI hookSetWindowLongA(HWND window, int index, LONG value)
 {
     // The library owns the game window's style; the game's own changes would undo the
     // placement of the presentation.
-    if (window && window == gameWindow && (index == GWL_STYLE || index == GWL_EXSTYLE))
+    if (window && window == gameWindowRecord.gameWindow && (index == GWL_STYLE || index == GWL_EXSTYLE))
         return GetWindowLongA(window, index);
     return SetWindowLongA(window, index, value);
 }
@@ -129,7 +128,7 @@ BOOL WINAPI hookSetCursorPos(int x, int y)
 {
     // The game places the cursor in its own screen's coordinates: the client area.
     POINT origin = {0, 0};
-    if (gameWindow)
-        ClientToScreen(gameWindow, &origin);
+    if (gameWindowRecord.gameWindow)
+        ClientToScreen(gameWindowRecord.gameWindow, &origin);
     return SetCursorPos(x + origin.x, y + origin.y);
 }

@@ -16,4 +16,3 @@ LONG WINAPI hookSetWindowLongA(HWND window, int index, LONG value);
 HWND WINAPI hookSetFocus(HWND window);
 BOOL WINAPI hookSetCursorPos(int x, int y);
 
-extern LONG setWindowLongPatched, setFocusPatched, setCursorPosPatched;

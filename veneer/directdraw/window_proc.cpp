@@ -54,65 +54,67 @@ void deleteHandOver()
 
 void removeGameWindowProc()
 {
-    if (windowSubclassed &&
-        GetWindowLongA(subclassedWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
-        windowSubclassed = 0;
-        SetWindowLongA(subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(originalWindowProc));
-        subclassedWindow = nullptr;
+    if (gameWindowRecord.windowSubclassed &&
+        GetWindowLongA(gameWindowRecord.subclassedWindow, GWL_WNDPROC) == reinterpret_cast<LONG>(&gameWindowProc)) {
+        gameWindowRecord.windowSubclassed = 0;
+        SetWindowLongA(gameWindowRecord.subclassedWindow, GWL_WNDPROC, reinterpret_cast<LONG>(gameWindowRecord.originalWindowProc));
+        gameWindowRecord.subclassedWindow = nullptr;
     }
 }
 
 bool offGameWindowThread()
 {
-    return IsWindow(gameWindow) && GetWindowThreadProcessId(gameWindow, nullptr) != GetCurrentThreadId();
+    return IsWindow(gameWindowRecord.gameWindow) && GetWindowThreadProcessId(gameWindowRecord.gameWindow, nullptr) != GetCurrentThreadId();
 }
 
 void installGameWindowProc()
 {
-    if (windowSubclassed)
+    if (gameWindowRecord.windowSubclassed)
         return;
-    windowSubclassed = 1;
-    subclassedWindow = gameWindow;
-    originalWindowProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(&gameWindowProc)));
+    gameWindowRecord.windowSubclassed = 1;
+    gameWindowRecord.subclassedWindow = gameWindowRecord.gameWindow;
+    gameWindowRecord.originalWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(gameWindowRecord.gameWindow, GWL_WNDPROC, reinterpret_cast<LONG>(&gameWindowProc)));
 }
 
 HRESULT handOverToWindowThread(DirectDrawObject *object, HandOverOperation operation, DWORD timeoutMs,
                                HRESULT notCarriedOut, const DisplayModeRequest *request)
 {
-    // Held at any depth, the lock would keep the window thread out until the wait ran out.
+    // Handed across: held at any depth, the lock would keep the window thread out until the
+    // wait ran out, so the caller's hold is given up here and taken back to the same depth
+    // before returning.
     const DWORD depth = leaveApiLockFully();
     EnterCriticalSection(&handOverSerialiser);
-    enterApiLock("");
+    ApiLockGuard lock;
     installGameWindowProc();
-    HWND window = gameWindow;
+    HWND window = gameWindowRecord.gameWindow;
     handOver = HandOver();
     handOver.object = object;
     handOver.operation = operation;
     if (request)
         handOver.request = *request;
     handOver.result = notCarriedOut;
-    leaveApiLock();
+    lock.unlock();
 
-    ResetEvent(modeChangeEvent);
+    ResetEvent(libraryRecord.modeChangeEvent);
     // SendMessageTimeout rather than SendMessage: a window thread that no longer pumps
     // messages must not hang the caller for ever.
     DWORD_PTR ignored;
     SendMessageTimeoutA(window, handOverMessage, operation, reinterpret_cast<LPARAM>(object),
                         SMTO_NORMAL, timeoutMs, &ignored);
-    WaitForSingleObject(modeChangeEvent, timeoutMs);
+    WaitForSingleObject(libraryRecord.modeChangeEvent, timeoutMs);
 
-    enterApiLock("");
+    lock.lock();
     // Begun is as good as done: the window thread runs the library's own code, which does
     // not wait for this thread, so its answer comes.
     while (handOver.started && !handOver.finished) {
-        leaveApiLock();
-        WaitForSingleObject(modeChangeEvent, 50);
-        enterApiLock("");
+        lock.unlock();
+        WaitForSingleObject(libraryRecord.modeChangeEvent, 50);
+        lock.lock();
     }
     HRESULT result = handOver.result;
     handOver = HandOver();
-    leaveApiLock();
+    lock.unlock();
     LeaveCriticalSection(&handOverSerialiser);
     reenterApiLock(depth);
     return result;
@@ -127,13 +129,13 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     const bool handOverOperation = message == handOverMessage && onWindowThread &&
                                    wParam >= handOverSetDisplayMode && wParam <= handOverRestoreAllSurfaces;
     if (handOverOperation && lParam) {
-        enterApiLock("");
+        ApiLockGuard lock;
         DirectDrawObject *object = reinterpret_cast<DirectDrawObject *>(lParam);
         const bool expected = handOver.object == object && handOver.operation == wParam && !handOver.started;
         const DisplayModeRequest request = handOver.request;
         if (expected)
             handOver.started = true;
-        leaveApiLock();
+        lock.unlock();
         if (expected) {
             HRESULT result = DD_OK;
             if (wParam == handOverSetDisplayMode)
@@ -143,16 +145,16 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 result = object->restoreDisplayMode();
             else
                 result = object->restoreAllSurfaces();
-            enterApiLock("");
+            lock.lock();
             handOver.result = result;
             handOver.finished = true;
-            leaveApiLock();
-            SetEvent(modeChangeEvent);
+            lock.unlock();
+            SetEvent(libraryRecord.modeChangeEvent);
         }
     }
 
-    LRESULT result = CallWindowProcA(originalWindowProc, window, message, wParam, lParam);
+    LRESULT result = CallWindowProcA(gameWindowRecord.originalWindowProc, window, message, wParam, lParam);
     if (handOverOperation)
-        SetEvent(modeChangeEvent);
+        SetEvent(libraryRecord.modeChangeEvent);
     return result;
 }
