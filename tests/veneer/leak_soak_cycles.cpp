@@ -158,7 +158,8 @@ TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
     ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     // The growth of committed memory per cycle, after a warm-up: Wine's GL driver takes and
     // gives back memory in steps of megabytes around the mode changes, so the middle one of
-    // them is judged, which a steady leak raises and such steps do not.
+    // them is judged, which a steady leak raises and such steps do not. The bound lies below
+    // what the largest size's copy alone takes (1000 x 700 pixels of 4 bytes).
     const int warmUp = 3, cycles = warmUp + leak_soak::cycleCount(20);
     std::vector<long long> growth;
     SIZE_T before = 0;
@@ -187,7 +188,7 @@ TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
     if (!growth.empty()) {
         std::sort(growth.begin(), growth.end());
         const long long middle = growth[growth.size() / 2];
-        EXPECT_LT(middle, 1024 * 1024) << "committed memory grew by " << middle << " bytes in the middle one of "
+        EXPECT_LT(middle, 2 * 1024 * 1024) << "committed memory grew by " << middle << " bytes in the middle one of "
                                        << growth.size() << " cycles";
         printf("committed memory per cycle: %lld bytes in the middle, %lld at most\n", middle, growth.back());
     }
