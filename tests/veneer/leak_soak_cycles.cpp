@@ -145,11 +145,13 @@ TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
         pumpMessages();
     };
     // A Lock makes the primary follow its window; its size is what the Lock describes.
-    auto lockedWidth = [](IDirectDrawSurface7 *surface) {
+    SIZE_T largestBytes = 0;
+    auto lockedWidth = [&](IDirectDrawSurface7 *surface) {
         DDSURFACEDESC2 desc = {};
         desc.dwSize = sizeof(desc);
         EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
         EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+        largestBytes = std::max<SIZE_T>(largestBytes, SIZE_T(desc.lPitch) * desc.dwHeight);
         return desc.dwWidth;
     };
     sizeClient(320, 240);
@@ -158,8 +160,8 @@ TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
     ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     // The growth of committed memory per cycle, after a warm-up: Wine's GL driver takes and
     // gives back memory in steps of megabytes around the mode changes, so the middle one of
-    // them is judged, which a steady leak raises and such steps do not. The bound lies below
-    // what the largest size's copy alone takes (1000 x 700 pixels of 4 bytes).
+    // them is judged, which a steady leak raises and such steps do not. The bound is half of
+    // what the largest size's pixels take.
     const int warmUp = 3, cycles = warmUp + leak_soak::cycleCount(20);
     std::vector<long long> growth;
     SIZE_T before = 0;
@@ -188,8 +190,8 @@ TEST_F(SoakCycles, AWindowedPrimaryThatGrewWithItsWindowGivesBackItsMemory)
     if (!growth.empty()) {
         std::sort(growth.begin(), growth.end());
         const long long middle = growth[growth.size() / 2];
-        EXPECT_LT(middle, 2 * 1024 * 1024) << "committed memory grew by " << middle << " bytes in the middle one of "
-                                       << growth.size() << " cycles";
+        EXPECT_LT(middle, static_cast<long long>(largestBytes / 2))
+            << "committed memory grew by " << middle << " bytes in the middle one of " << growth.size() << " cycles";
         printf("committed memory per cycle: %lld bytes in the middle, %lld at most\n", middle, growth.back());
     }
     EXPECT_EQ(dd->Release(), 0u);
