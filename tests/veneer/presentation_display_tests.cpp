@@ -209,6 +209,26 @@ TEST_F(Presentation, FitScalingKeepsTheAspectWithBlackBands)
 
 namespace {
 
+// A 640x480 8-bit full-screen flip chain of one back buffer (the cooperative level set), the
+// palette of the given entries on its primary, and the back buffer through both interfaces.
+void makePalettedFlipChain(IDirectDraw *directDraw, const PALETTEENTRY *entries, IDirectDrawSurface **primary,
+                           IDirectDrawPalette **palette, IDirectDrawSurface **back, IDirectDrawSurface7 **back7)
+{
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    ASSERT_EQ(directDraw->CreateSurface(&desc, primary, nullptr), DD_OK);
+    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, const_cast<PALETTEENTRY *>(entries),
+                                        palette, nullptr), DD_OK);
+    ASSERT_EQ((*primary)->SetPalette(*palette), DD_OK);
+    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
+    ASSERT_EQ((*primary)->GetAttachedSurface(&caps, back), DD_OK);
+    ASSERT_EQ((*back)->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(back7)), S_OK);
+}
+
 // Palette animation on an 8-bit full-screen flip chain reaches the screen, also after the
 // game looked at its back buffer through a read-only Lock of IDirectDrawSurface while a frame
 // written through IDirectDrawSurface7 waited for its Flip.
@@ -216,22 +236,13 @@ TEST_F(Presentation, PaletteChangesShowAfterAReadOnlyLockOfTheBackBuffer)
 {
     SettingsFile file{{L"presentation", L"windowed"}, {L"display", L"application"}, {L"scaling", L"fit"}};
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
     PALETTEENTRY entries[256] = {};
     entries[1] = {0xFF, 0, 0, 0};
-    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
-    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
     IDirectDrawSurface *back = nullptr;
-    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
     IDirectDrawSurface7 *back7 = nullptr;
-    ASSERT_EQ(back->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&back7)), S_OK);
+    makePalettedFlipChain(directDraw, entries, &primary, &palette, &back, &back7);
+    if (HasFatalFailure())
+        return;
 
     for (int frame = 0; frame < 3; ++frame) {
         if (frame > 0)
@@ -333,24 +344,14 @@ TEST_P(PaletteAnimation, ChangedEntriesReachTheScreen)
     IDirectDraw *directDraw = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
-    DDSURFACEDESC desc = {};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    IDirectDrawSurface *primary = nullptr;
-    ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
     PALETTEENTRY entries[256] = {};
     entries[1] = {0xFF, 0, 0, 0};
-    IDirectDrawPalette *palette = nullptr;
-    ASSERT_EQ(directDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
-    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
-    DDSCAPS caps = {DDSCAPS_BACKBUFFER};
-    IDirectDrawSurface *back = nullptr;
-    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    IDirectDrawSurface *primary = nullptr, *back = nullptr;
     IDirectDrawSurface7 *back7 = nullptr;
-    ASSERT_EQ(back->QueryInterface(IID_IDirectDrawSurface7, reinterpret_cast<void **>(&back7)), S_OK);
+    IDirectDrawPalette *palette = nullptr;
+    makePalettedFlipChain(directDraw, entries, &primary, &palette, &back, &back7);
+    if (HasFatalFailure())
+        return;
     if (v.passingPrimary) {
         DDSURFACEDESC single = {};
         single.dwSize = sizeof(single);

@@ -305,25 +305,19 @@ TEST_F(CallerMemoryOnScreen, APrimaryMadeBeforeTheProgramSizesItsWindowShowsItsF
     expectPictureOnScreen();
     EXPECT_EQ(widthOf(primary.get()), width);
 
-    // The window made larger: the picture, stretched onto the new client area, shows whole.
-    sizeClientArea(800, 600);
-    onScreen = clientOnScreen(window, {0, 0, 800, 600});
-    ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-    EXPECT_SCREEN_COLOUR(window, 125, 250, red);
-    EXPECT_SCREEN_COLOUR(window, 625, 375, green);
-    EXPECT_SCREEN_COLOUR(window, 12, 12, blue);
-    EXPECT_SCREEN_COLOUR(window, 798, 598, green);
-    EXPECT_EQ(widthOf(primary.get()), 800u);
-
-    // And smaller again.
-    sizeClientArea(320, 240);
-    onScreen = clientOnScreen(window, {0, 0, 320, 240});
-    ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-    EXPECT_SCREEN_COLOUR(window, 50, 100, red);
-    EXPECT_SCREEN_COLOUR(window, 250, 150, green);
-    EXPECT_SCREEN_COLOUR(window, 5, 5, blue);
-    EXPECT_SCREEN_COLOUR(window, 318, 238, green);
-    EXPECT_EQ(widthOf(primary.get()), 320u);
+    // The window made larger, then smaller again: the picture, stretched onto the new client
+    // area, shows whole each time.
+    for (const SIZE client : {SIZE{800, 600}, SIZE{320, 240}}) {
+        SCOPED_TRACE(client.cx);
+        sizeClientArea(client.cx, client.cy);
+        onScreen = clientOnScreen(window, {0, 0, client.cx, client.cy});
+        ASSERT_EQ(primary->Blt(&onScreen, picture.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_SCREEN_COLOUR(window, client.cx * 5 / 32, client.cy * 5 / 12, red);
+        EXPECT_SCREEN_COLOUR(window, client.cx * 25 / 32, client.cy * 5 / 8, green);
+        EXPECT_SCREEN_COLOUR(window, client.cx / 64, client.cy / 48, blue);
+        EXPECT_SCREEN_COLOUR(window, client.cx - 2, client.cy - 2, green);
+        EXPECT_EQ(widthOf(primary.get()), DWORD(client.cx));
+    }
 }
 
 // A mode the program asked for stays when its window has another size.

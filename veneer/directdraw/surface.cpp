@@ -73,6 +73,18 @@ void unregisterInterfaces(SurfaceObject *surface)
 
 constexpr DWORD caps3DKinds = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_ZBUFFER;
 
+// Frees GetDC's memory DC and its DIB. The DIB is still selected into the DC: the DC goes
+// first, or the bitmap would not be freed.
+void freeDeviceContext(SurfaceDcState &dcState)
+{
+    if (dcState.dc)
+        DeleteDC(dcState.dc);
+    if (dcState.bitmap)
+        DeleteObject(dcState.bitmap);
+    free(dcState.bitmapInfo);
+    dcState = {};
+}
+
 } // namespace
 
 SurfaceObject *surfaceFromInterface(const void *anyInterface)
@@ -367,14 +379,8 @@ HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
         memset(pixelMemory, 0, layout->pixelBytes);
     }
     releaseResources();
-    // The device context's DIB had the old size; the next GetDC makes one of the new. (The DC
-    // goes first, or the bitmap selected into it would not be freed.)
-    if (dcState.dc)
-        DeleteDC(dcState.dc);
-    if (dcState.bitmap)
-        DeleteObject(dcState.bitmap);
-    free(dcState.bitmapInfo);
-    dcState = {};
+    // The device context's DIB had the old size; the next GetDC makes one of the new.
+    freeDeviceContext(dcState);
     surfaceDesc.dwWidth = width;
     surfaceDesc.dwHeight = height;
     surfaceDesc.lPitch = LONG(layout->pitch);
@@ -553,14 +559,7 @@ void SurfaceObject::destroy()
     if (drawingState.currentRenderTarget == this)
         drawingState.currentRenderTarget = nullptr;
     forgetStageTexturesOf(this, true);
-    // The DIB is still selected into the memory DC: the DC goes first, or the bitmap would
-    // not be freed.
-    if (dcState.dc)
-        DeleteDC(dcState.dc);
-    if (dcState.bitmap)
-        DeleteObject(dcState.bitmap);
-    free(dcState.bitmapInfo);
-    dcState = {};
+    freeDeviceContext(dcState);
     if (!pixelMemoryIsCallers)
         VirtualFree(pixelMemory, 0, MEM_RELEASE);
     if (retiredPixelMemory)
