@@ -245,14 +245,6 @@ float lightShare(const SceneLight &light, const float position[3], const float n
     return std::isfinite(share) ? share : 0;
 }
 
-void widenExtent(ScreenExtent &extent, float x, float y)
-{
-    if (x < extent.minX) extent.minX = x;
-    if (x > extent.maxX) extent.maxX = x;
-    if (y < extent.minY) extent.minY = y;
-    if (y > extent.maxY) extent.maxY = y;
-}
-
 } // namespace
 
 ViewportClipVolume clipVolumeFromScales(uint32_t width, uint32_t height, const ViewportScales &scales)
@@ -353,7 +345,7 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
             if (setup.extents) {
                 float xy[2];
                 std::memcpy(xy, out, sizeof xy);
-                widenExtent(extent, xy[0], xy[1]);
+                widen(extent, xy[0], xy[1]);
             }
             continue;
         }
@@ -403,6 +395,6 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
         }
         std::memcpy(out + 24, texture, sizeof texture);
         if (setup.extents && mapped)
-            widenExtent(extent, screen[0], screen[1]);
+            widen(extent, screen[0], screen[1]);
     }
 }
