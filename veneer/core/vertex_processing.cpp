@@ -3,6 +3,25 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+void transformPoint(const Matrix4 &m, const float p[3], float out[4])
+{
+    for (int column = 0; column < 4; ++column)
+        out[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] +
+                      m.m[3][column];
+}
+
+void widen(ScreenExtent &extent, float x, float y)
+{
+    if (x < extent.minX) extent.minX = x;
+    if (x > extent.maxX) extent.maxX = x;
+    if (y < extent.minY) extent.minY = y;
+    if (y > extent.maxY) extent.maxY = y;
+}
+
+} // namespace
+
 Matrix4 multiplyMatrices(const Matrix4 &a, const Matrix4 &b)
 {
     Matrix4 product = {};
@@ -33,9 +52,7 @@ bool vertexRangeInside(uint32_t first, uint32_t count, uint32_t total)
 ScreenPoint transformToScreen(const Matrix4 &m, const float p[3], const ScreenViewport *viewport)
 {
     float v[4];
-    for (int column = 0; column < 4; ++column)
-        v[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] +
-                    m.m[3][column];
+    transformPoint(m, p, v);
     const float x = v[0], y = v[1], z = v[2], w = v[3];
     const bool inside = -w <= x && x <= w && -w <= y && y <= w && 0 <= z && z <= w;
     if (inside && viewport && w != 0) {
@@ -117,18 +134,6 @@ uint32_t fogSpecular(const FogParameters &fog, float z)
     return uint32_t(f * 255.0f) << 24;
 }
 
-namespace {
-
-void widen(ScreenExtent &extent, float x, float y)
-{
-    if (x < extent.minX) extent.minX = x;
-    if (x > extent.maxX) extent.maxX = x;
-    if (y < extent.minY) extent.minY = y;
-    if (y > extent.maxY) extent.maxY = y;
-}
-
-} // namespace
-
 void processVertices(const ProcessingSetup &setup, const uint8_t *source, uint32_t sourceStride,
                      uint8_t *destination, uint32_t destinationStride, uint32_t count,
                      ScreenExtent &extent)
@@ -184,13 +189,6 @@ bool normalise(float v[3])
     for (int i = 0; i < 3; ++i)
         v[i] /= length;
     return true;
-}
-
-void transformPoint(const Matrix4 &m, const float p[3], float out[4])
-{
-    for (int column = 0; column < 4; ++column)
-        out[column] = p[0] * m.m[0][column] + p[1] * m.m[1][column] + p[2] * m.m[2][column] +
-                      m.m[3][column];
 }
 
 uint32_t colourByte(float value)
