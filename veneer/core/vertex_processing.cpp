@@ -381,7 +381,7 @@ void processSceneVertices(const SceneProcessing &setup, SceneRecord kind, const 
             normalise(worldNormal);
             diffuse = lightSceneVertex(world, worldNormal, setup.lights, setup.lightCount,
                                        *setup.material, setup.ambientLight);
-            specular = fogSpecular(setup.fog, screen[2]) & 0xFF000000u;
+            specular = fogSpecular(setup.fog, screen[2]);
         } else {
             diffuse = 0xFFFFFFFFu;
             specular = opaqueBlack;
