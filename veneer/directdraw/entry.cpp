@@ -73,26 +73,20 @@ const ServedInterface<DirectDrawClassFactory> DirectDrawClassFactory::servedInte
 // keep after its callback returns: each call hands them the same lasting copy, written
 // afresh from these, so that a callback that wrote into an earlier call's strings changes
 // nothing a later call sees.
-template <typename Char, size_t descriptionLength, size_t nameLength>
+template <typename Char>
 struct DriverNames {
-    Char description[descriptionLength];
-    Char name[nameLength];
+    Char description[sizeof "Primary Display Driver"];
+    Char name[sizeof "display"];
 };
-constexpr DriverNames<char, 23, 8> primaryDriverNames = {"Primary Display Driver", "display"};
-constexpr DriverNames<wchar_t, 23, 8> primaryDriverNamesW = {L"Primary Display Driver", L"display"};
-DriverNames<char, 23, 8> handedOutDriverNames;
-DriverNames<wchar_t, 23, 8> handedOutDriverNamesW;
+constexpr DriverNames<char> primaryDriverNames = {"Primary Display Driver", "display"};
+constexpr DriverNames<wchar_t> primaryDriverNamesW = {L"Primary Display Driver", L"display"};
 
-DriverNames<char, 23, 8> &driverNamesToHandOut(char)
+template <typename Char>
+DriverNames<Char> &driverNamesToHandOut(const DriverNames<Char> &names)
 {
-    handedOutDriverNames = primaryDriverNames;
-    return handedOutDriverNames;
-}
-
-DriverNames<wchar_t, 23, 8> &driverNamesToHandOut(wchar_t)
-{
-    handedOutDriverNamesW = primaryDriverNamesW;
-    return handedOutDriverNamesW;
+    static DriverNames<Char> handedOut;
+    handedOut = names;
+    return handedOut;
 }
 
 } // namespace
@@ -203,7 +197,7 @@ HRESULT WINAPI DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    auto &names = driverNamesToHandOut(char());
+    auto &names = driverNamesToHandOut(primaryDriverNames);
     callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
@@ -212,7 +206,7 @@ HRESULT WINAPI DirectDrawEnumerateW(LPDDENUMCALLBACKW callback, LPVOID context)
 {
     if (!callback)
         return E_INVALIDARG;
-    auto &names = driverNamesToHandOut(wchar_t());
+    auto &names = driverNamesToHandOut(primaryDriverNamesW);
     callback(nullptr, names.description, names.name, context);
     return DD_OK;
 }
@@ -221,7 +215,7 @@ HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    auto &names = driverNamesToHandOut(char());
+    auto &names = driverNamesToHandOut(primaryDriverNames);
     callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
@@ -230,7 +224,7 @@ HRESULT WINAPI DirectDrawEnumerateExW(LPDDENUMCALLBACKEXW callback, LPVOID conte
 {
     if (!callback)
         return E_INVALIDARG;
-    auto &names = driverNamesToHandOut(wchar_t());
+    auto &names = driverNamesToHandOut(primaryDriverNamesW);
     callback(nullptr, names.description, names.name, context, nullptr);
     return DD_OK;
 }
