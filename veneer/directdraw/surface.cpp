@@ -85,6 +85,23 @@ void freeDeviceContext(SurfaceDcState &dcState)
     dcState = {};
 }
 
+// The pixels' block and, for memory that is compared, the copy it is compared with, both
+// zeroed; the copy from the heap, as a block of its own would reserve 64 KiB of the address
+// space for every small texture and mip level. Both or neither: false, with nothing held,
+// when either cannot be had.
+bool allocatePixels(SIZE_T bytes, bool compared, BYTE *&pixels, BYTE *&copy)
+{
+    pixels = static_cast<BYTE *>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    copy = compared && pixels ? static_cast<BYTE *>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes))
+                              : nullptr;
+    if (pixels && (!compared || copy))
+        return true;
+    if (pixels)
+        VirtualFree(pixels, 0, MEM_RELEASE);
+    pixels = copy = nullptr;
+    return false;
+}
+
 } // namespace
 
 SurfaceObject *surfaceFromInterface(const void *anyInterface)
@@ -157,18 +174,7 @@ HRESULT SurfaceObject::create(DirectDrawObject *owner, SurfaceObject *rootSurfac
         const DWORD caps = surface->surfaceDesc.ddsCaps.dwCaps;
         const bool compared = (caps & (DDSCAPS_3DDEVICE | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) &&
                               surface->surfaceDesc.ddpfPixelFormat.dwFourCC == 0;
-        surface->pixelMemory = static_cast<BYTE *>(
-            VirtualAlloc(nullptr, surface->pixelMemoryBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        // From the heap, zeroed like the pixels: a block of its own would reserve 64 KiB of the
-        // address space for every small texture and mip level.
-        if (compared)
-            surface->convertedCopy = static_cast<BYTE *>(
-                HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, surface->pixelMemoryBytes));
-        if (!surface->pixelMemory || (compared && !surface->convertedCopy)) {
-            if (surface->pixelMemory)
-                VirtualFree(surface->pixelMemory, 0, MEM_RELEASE);
-            if (surface->convertedCopy)
-                HeapFree(GetProcessHeap(), 0, surface->convertedCopy);
+        if (!allocatePixels(surface->pixelMemoryBytes, compared, surface->pixelMemory, surface->convertedCopy)) {
             delete surface;
             return DDERR_OUTOFMEMORY;
         }
@@ -352,20 +358,9 @@ HRESULT SurfaceObject::relayPixels(DWORD width, DWORD height)
     if (!layout || width == 0 || height == 0)
         return DDERR_INVALIDPARAMS;
     if (layout->allocationBytes > pixelMemoryBytes) {
-        const bool compared = convertedCopy != nullptr;
-        BYTE *block = static_cast<BYTE *>(
-            VirtualAlloc(nullptr, layout->allocationBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        // From the heap, as at creation: the final Release gives it back there.
-        BYTE *copy = compared ? static_cast<BYTE *>(
-                                    HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, layout->allocationBytes))
-                              : nullptr;
-        if (!block || (compared && !copy)) {
-            if (block)
-                VirtualFree(block, 0, MEM_RELEASE);
-            if (copy)
-                HeapFree(GetProcessHeap(), 0, copy);
+        BYTE *block = nullptr, *copy = nullptr;
+        if (!allocatePixels(layout->allocationBytes, convertedCopy != nullptr, block, copy))
             return DDERR_OUTOFMEMORY;
-        }
         // Only the block of the latest Lock is kept: one given way to before is older still.
         if (retiredPixelMemory)
             VirtualFree(retiredPixelMemory, 0, MEM_RELEASE);

@@ -336,10 +336,15 @@ HRESULT copySurface(SurfaceObject &destination, const RECT &destinationRect, Sur
     return DD_OK;
 }
 
+bool isWindowedPrimary(const SurfaceObject &surface)
+{
+    return (surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && surface.owner &&
+           !(surface.owner->cooperativeLevelFlags & fullScreenFlags);
+}
+
 void toClientOfWindowedPrimary(const SurfaceObject &surface, RECT &rect)
 {
-    if (!(surface.surfaceDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) || !surface.owner ||
-        (surface.owner->cooperativeLevelFlags & fullScreenFlags))
+    if (!isWindowedPrimary(surface))
         return;
     POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
     ScreenToClient(gameWindowRecord.gameWindow, &corners[0]);
@@ -445,9 +450,8 @@ HRESULT blitFast(SurfaceObject &destination, DWORD x, DWORD y, const void *sourc
     // primary is the exception, its position being on the screen, of which the window shows
     // a part.
     const DDSURFACEDESC2 &desc = destination.surfaceDesc;
-    const bool windowedPrimary = (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && destination.owner &&
-                                 !(destination.owner->cooperativeLevelFlags & fullScreenFlags);
-    if (!windowedPrimary && (right > std::int64_t(desc.dwWidth) || bottom > std::int64_t(desc.dwHeight)))
+    if (!isWindowedPrimary(destination) &&
+        (right > std::int64_t(desc.dwWidth) || bottom > std::int64_t(desc.dwHeight)))
         return DDERR_INVALIDRECT;
 
     DWORD flags = 0;

@@ -384,19 +384,25 @@ void keepGameWritesOverReadBack(SurfaceObject &surface, const BYTE *kept)
     }
 }
 
-} // namespace
+// A copy of the compared pixels as the game left them, for keepGameWritesOverReadBack (null
+// when no memory is left for it).
+BYTE *copyOfGameWrites(const SurfaceObject &surface)
+{
+    const SIZE_T bytes = watchedPixelBytes(surface);
+    BYTE *kept = static_cast<BYTE *>(malloc(bytes));
+    if (kept)
+        memcpy(kept, surface.pixelMemory, bytes);
+    return kept;
+}
 
-void readBackDrawnColors(SurfaceObject &surface)
+// readBackDrawnColors, told whether the memory holds game writes, so that a caller who has
+// compared it already does not compare it again.
+void readBackColorsKeeping(SurfaceObject &surface, bool gameWrites)
 {
     surface.gpuWritten = 0;
     flushBatch();
     // Rare: only a game that writes through a kept pointer while the device draws pays this.
-    BYTE *kept = nullptr;
-    if (holdsGameWrites(surface)) {
-        kept = static_cast<BYTE *>(malloc(watchedPixelBytes(surface)));
-        if (kept)
-            memcpy(kept, surface.pixelMemory, watchedPixelBytes(surface));
-    }
+    BYTE *kept = gameWrites ? copyOfGameWrites(surface) : nullptr;
     const bool resolve = multisamplingChosen(settings.antialiasingSetting);
     if (surface.renderTarget && surface.sysmemSurface) {
         if (resolve && surface.resolveTarget) {
@@ -426,6 +432,13 @@ void readBackDrawnColors(SurfaceObject &surface)
     }
     // What pixelMemory holds now is what the staging copy stands for.
     markPixelsConverted(surface);
+}
+
+} // namespace
+
+void readBackDrawnColors(SurfaceObject &surface)
+{
+    readBackColorsKeeping(surface, holdsGameWrites(surface));
 }
 
 StagingHolder stagingHolderOf(SurfaceObject &surface)
@@ -630,12 +643,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
         return;
     // Texels written through a kept pointer since the last conversion go back over the drawing,
     // as on other render targets.
-    BYTE *kept = nullptr;
-    if (holdsGameWrites(surface)) {
-        kept = static_cast<BYTE *>(malloc(watchedPixelBytes(surface)));
-        if (kept)
-            memcpy(kept, surface.pixelMemory, watchedPixelBytes(surface));
-    }
+    BYTE *kept = holdsGameWrites(surface) ? copyOfGameWrites(surface) : nullptr;
     d9::IDirect3DSurface9 *drawn = nullptr, *staged = nullptr;
     surface.texture->GetSurfaceLevel(0, &drawn);
     surface.sysmemTexture->GetSurfaceLevel(0, &staged);
@@ -665,7 +673,7 @@ void readBackDrawnTexture(SurfaceObject &surface)
 void takeInGameWritesOverDrawing(SurfaceObject &surface)
 {
     if (surface.gpuWritten && deviceRecord.direct3DDevice9 && holdsGameWrites(surface))
-        readBackDrawnColors(surface);
+        readBackColorsKeeping(surface, true);
 }
 
 bool holdsUnreadGameWrites(const SurfaceObject &surface)
